@@ -1,0 +1,41 @@
+#include "app/program.h"
+#include "console/text_streams.h"
+#include "failure/report.h"
+#include "platform/platform.h"
+
+namespace sphere {
+
+namespace {
+
+std::int32_t processExitCode = 0;
+
+void StartUpAndRun() {
+  // The arithmetic is software with the control word's settings built in, so
+  // there is no unit to reset or load here.
+  ResetStreams();
+  Radius = 0.0;
+  Volume = 0.0;
+  Surface = 0.0;
+  processExitCode = 0;
+  StartFailureMachinery();
+  RunStatements();
+}
+
+}  // namespace
+
+void RunProgram() {
+  platform::PrepareProcess();
+  RunGuarded(&StartUpAndRun);
+}
+
+void HaltProgram(std::int32_t exitCode) {
+  processExitCode = exitCode;
+  if (const PendingRuntimeError error = TakePendingRuntimeError(); error.pending) {
+    WriteRuntimeErrorLine(error.number, error.address);
+  }
+  ShutDownFailureMachinery();
+  CloseStreams();
+  platform::ExitProcess(processExitCode);
+}
+
+}  // namespace sphere

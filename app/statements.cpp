@@ -1,0 +1,77 @@
+#include "app/constants.h"
+#include "app/program.h"
+#include "console/number_text.h"
+#include "console/text_streams.h"
+#include "failure/failures.h"
+
+namespace sphere {
+
+double Radius = 0.0;
+double Volume = 0.0;
+double Surface = 0.0;
+
+namespace {
+
+// Rounds to double for a store, stopping the run at once when the value is
+// beyond the double range. Kept out of line: the return address names the
+// store that failed.
+[[gnu::noinline]] double Store(Extended value) {
+  unsigned flags = 0;
+  const double stored = ToDouble(value, flags);
+  if ((flags & fp::kUnmasked) != 0) {
+    RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
+  return stored;
+}
+
+[[gnu::noinline]] Extended Product(Extended a, Extended b) {
+  unsigned flags = 0;
+  const Extended product = Multiply(a, b, flags);
+  if ((flags & fp::kUnmasked) != 0) {
+    RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
+  return product;
+}
+
+}  // namespace
+
+void RunStatements() {
+  WriteString(OutputText, u"zadejte r:");
+  FlushText(OutputText);
+  CheckIo();
+
+  Radius = Store(ReadReal(InputText));
+  ReadLineEnd(InputText);
+  CheckIo();
+
+  const Extended r = FromDouble(Radius);
+  Volume = Store(Product(Product(Product(r, r), r), FourThirdsPi));
+  Surface = Store(Product(Product(r, r), FourPi));
+
+  WriteString(OutputText, u"polomer:");
+  WriteReal(OutputText, FromDouble(Radius), 7, 2);
+  WriteLineEnd(OutputText);
+  CheckIo();
+
+  WriteString(OutputText, u"objem je:");
+  WriteReal(OutputText, FromDouble(Volume), 2, 2);
+  WriteLineEnd(OutputText);
+  CheckIo();
+
+  WriteString(OutputText, u"povrch je");
+  WriteReal(OutputText, FromDouble(Surface), 7, 2);
+  WriteLineEnd(OutputText);
+  CheckIo();
+
+  ReadLineEnd(InputText);
+  CheckIo();
+
+  // What a file or a pipe has not yet received goes out here and is checked
+  // like any statement, so that a failed last write cannot pass for success.
+  DrainText(OutputText);
+  CheckIo();
+
+  HaltProgram(0);
+}
+
+}  // namespace sphere

@@ -1,0 +1,62 @@
+#include "console/number_text.h"
+#include "console/powers_of_ten.h"
+#include "failure/failures.h"
+
+namespace sphere {
+
+namespace {
+
+constexpr std::int32_t kScaleLimit = 5120;
+
+// One scaling step. Kept out of line so that a fault raised here carries an
+// address inside the conversion code.
+[[gnu::noinline]] Extended Scale(Extended value, Extended factor, bool multiply) {
+  unsigned flags = 0;
+  const Extended result = multiply ? Multiply(value, factor, flags) : Divide(value, factor, flags);
+  if ((flags & fp::kUnmasked) != 0) {
+    RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  }
+  return result;
+}
+
+}  // namespace
+
+Extended ApplyDecimalExponent(Extended v, std::int32_t n) {
+  if (n == 0) {
+    return v;
+  }
+  if (n >= kScaleLimit) {
+    return kPositiveInfinity;
+  }
+  if (n <= -kScaleLimit) {
+    return Extended{};
+  }
+  const bool multiply = n > 0;
+  const std::int32_t m = multiply ? n : -n;
+  v = Scale(v, kPowersOfTenUnits[static_cast<std::size_t>(m % 32)], multiply);
+  if (const std::int32_t tens = (m / 32) % 16; tens != 0) {
+    v = Scale(v, kPowersOfTenTens[static_cast<std::size_t>(tens - 1)], multiply);
+  }
+  if (const std::int32_t hundreds = m / 512; hundreds != 0) {
+    v = Scale(v, kPowersOfTenHundreds[static_cast<std::size_t>(hundreds - 1)], multiply);
+  }
+  return v;
+}
+
+Decimal NormalizeDecimal(Extended magnitude) {
+  std::int32_t exponent = 0;
+  while (!IsZero(magnitude)) {
+    const std::int32_t binary = static_cast<std::int32_t>(ExponentOf(magnitude)) - kExtendedBias;
+    // floor(binary × log10(2)), with 19728 / 2^16 standing for log10(2);
+    // the shift of a negative product rounds toward minus infinity.
+    const auto k = static_cast<std::int32_t>((static_cast<std::int64_t>(binary) * 19728) >> 16);
+    if (k == 0) {
+      break;
+    }
+    exponent += k;
+    magnitude = ApplyDecimalExponent(magnitude, -k);
+  }
+  return Decimal{magnitude, exponent};
+}
+
+}  // namespace sphere

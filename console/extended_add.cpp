@@ -1,0 +1,79 @@
+#include <bit>
+#include <utility>
+
+#include "console/extended_internal.h"
+
+namespace sphere {
+
+using detail::Kind;
+using detail::Uint128;
+
+Extended Add(Extended a, Extended b, unsigned& flags) {
+  const Kind kindA = detail::KindOf(a);
+  const Kind kindB = detail::KindOf(b);
+  if (kindA == Kind::kUnsupported || kindB == Kind::kUnsupported) {
+    flags |= fp::kInvalid;
+    return kDefaultNaN;
+  }
+  if (kindA == Kind::kNaN || kindB == Kind::kNaN) {
+    return detail::PropagateNaN(a, b, flags);
+  }
+  if (kindA == Kind::kInfinity || kindB == Kind::kInfinity) {
+    if (kindA == Kind::kInfinity && kindB == Kind::kInfinity && SignOf(a) != SignOf(b)) {
+      flags |= fp::kInvalid;
+      return kDefaultNaN;
+    }
+    return kindA == Kind::kInfinity ? a : b;
+  }
+  if (kindA == Kind::kZero && kindB == Kind::kZero) {
+    return detail::SignedZero(SignOf(a) && SignOf(b));
+  }
+  if (kindA == Kind::kZero || kindB == Kind::kZero) {
+    // x + 0 is x, re-encoded canonically.
+    const Extended x = kindA == Kind::kZero ? b : a;
+    const detail::Normalized n = detail::Normalize(x);
+    return detail::RoundAndPack(SignOf(x), n.exponent, n.significand, 0, flags);
+  }
+
+  detail::Normalized big = detail::Normalize(a);
+  detail::Normalized small = detail::Normalize(b);
+  bool bigNegative = SignOf(a);
+  bool smallNegative = SignOf(b);
+  if (big.exponent < small.exponent ||
+      (big.exponent == small.exponent && big.significand < small.significand)) {
+    std::swap(big, small);
+    std::swap(bigNegative, smallNegative);
+  }
+  // Both significands sit with their integer bit at bit 126, which leaves a
+  // carry bit above and 63 guard bits below.
+  const Uint128 x = static_cast<Uint128>(big.significand) << 63;
+  const Uint128 y = detail::ShiftRightJamming(static_cast<Uint128>(small.significand) << 63,
+                                              static_cast<std::int64_t>(big.exponent) - small.exponent);
+  Uint128 sum = 0;
+  if (bigNegative == smallNegative) {
+    sum = x + y;
+  } else {
+    sum = x - y;
+    if (sum == 0) {
+      return detail::SignedZero(false);
+    }
+  }
+  // Renormalize to the integer bit at bit 127. A cancellation of more than one
+  // bit happens only when nothing was shifted out, so the sticky bit stays far
+  // below the round bit.
+  const int leading = sum >> 64 != 0 ? std::countl_zero(static_cast<std::uint64_t>(sum >> 64))
+                                     : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+  sum <<= leading;
+  const std::int32_t exponent = big.exponent + 1 - leading;
+  return detail::RoundAndPack(bigNegative, exponent, static_cast<std::uint64_t>(sum >> 64),
+                              static_cast<std::uint64_t>(sum), flags);
+}
+
+Extended Subtract(Extended a, Extended b, unsigned& flags) {
+  if (detail::KindOf(b) == Kind::kNaN) {
+    return Add(a, b, flags);  // a NaN keeps its own sign
+  }
+  return Add(a, Negate(b), flags);
+}
+
+}  // namespace sphere

@@ -1,0 +1,49 @@
+#include "console/extended_internal.h"
+
+namespace sphere::detail {
+
+Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t significand,
+                      std::uint64_t extra, unsigned& flags) {
+  if (exponent <= 0) {
+    const Uint128 joined = ShiftRightJamming(
+        (static_cast<Uint128>(significand) << 64) | extra, static_cast<std::int64_t>(1) - exponent);
+    significand = static_cast<std::uint64_t>(joined >> 64);
+    extra = static_cast<std::uint64_t>(joined);
+    exponent = 0;
+    if (extra != 0) {
+      flags |= fp::kUnderflow;
+    }
+  }
+  const bool roundBit = (extra & kIntegerBit) != 0;
+  const bool sticky = (extra << 1) != 0;
+  if (roundBit && (sticky || (significand & 1U) != 0)) {
+    ++significand;
+    if (significand == 0) {
+      significand = kIntegerBit;
+      ++exponent;
+    } else if (exponent == 0 && (significand & kIntegerBit) != 0) {
+      exponent = 1;  // a subnormal rounded up into the normal range
+    }
+  }
+  if (exponent >= kExtendedMaxExponent) {
+    flags |= fp::kOverflow;
+    return SignedInfinity(negative);
+  }
+  return MakeExtended(negative, static_cast<std::uint16_t>(exponent), significand);
+}
+
+Extended PropagateNaN(Extended a, Extended b, unsigned& flags) {
+  const bool aNaN = KindOf(a) == Kind::kNaN;
+  const bool bNaN = KindOf(b) == Kind::kNaN;
+  if ((aNaN && (a.significand & kQuietBit) == 0) || (bNaN && (b.significand & kQuietBit) == 0)) {
+    flags |= fp::kInvalid;
+  }
+  Extended chosen = aNaN ? a : b;
+  if (aNaN && bNaN && (b.significand | kQuietBit) > (a.significand | kQuietBit)) {
+    chosen = b;
+  }
+  chosen.significand |= kQuietBit;
+  return chosen;
+}
+
+}  // namespace sphere::detail

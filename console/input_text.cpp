@@ -1,0 +1,112 @@
+#include "console/number_text.h"
+#include "console/text_streams.h"
+
+namespace sphere {
+
+InputStream InputText;
+
+namespace {
+
+constexpr std::uint8_t kCtrlZ = 26;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::int32_t kLastBlank = 32;
+
+bool OpenInput(InputStream& stream) {
+  const platform::Handle handle = platform::StdHandle(platform::StdHandleId::kInput);
+  if (handle == platform::kInvalidHandle) {
+    IoResult = io_code::kInputNotOpen;
+    return false;
+  }
+  stream.handle = handle;
+  stream.mode = StreamMode::kReading;
+  stream.position = 0;
+  stream.end = 0;
+  return true;
+}
+
+// Only ever called right after a take that yielded a byte, which therefore
+// is still in the buffer.
+void PutBack(InputStream& stream) { --stream.position; }
+
+}  // namespace
+
+std::int32_t TakeByte(InputStream& stream) {
+  if (stream.mode != StreamMode::kReading && !OpenInput(stream)) {
+    return kEndOfInput;
+  }
+  if (stream.position >= stream.end) {
+    stream.position = 0;
+    stream.end = 0;
+    const platform::IoOutcome outcome =
+        platform::ReadFile(stream.handle, stream.buffer.data(), kStreamBufferSize);
+    if (!outcome.ok && outcome.error != platform::error::kBrokenPipe) {
+      IoResult = outcome.error;
+      return kEndOfInput;
+    }
+    if (!outcome.ok || outcome.count <= 0) {
+      // End of input: a Ctrl+Z left unread keeps every later take here.
+      stream.buffer[0] = kCtrlZ;
+      stream.end = 1;
+      return kEndOfInput;
+    }
+    stream.end = outcome.count;
+  }
+  const std::uint8_t byte = stream.buffer[static_cast<std::size_t>(stream.position)];
+  if (byte == kCtrlZ) {
+    return kEndOfInput;
+  }
+  ++stream.position;
+  return byte;
+}
+
+Extended ReadReal(InputStream& stream) {
+  std::int32_t byte = TakeByte(stream);
+  while (byte != kEndOfInput && byte <= kLastBlank) {
+    byte = TakeByte(stream);
+  }
+  if (byte == kEndOfInput) {
+    return Extended{};
+  }
+  std::array<std::uint8_t, kMaxTokenLength> token{};
+  std::int32_t length = 0;
+  token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
+  while (length < kMaxTokenLength) {
+    byte = TakeByte(stream);
+    if (byte == kEndOfInput) {
+      break;
+    }
+    if (byte <= kLastBlank) {
+      PutBack(stream);
+      break;
+    }
+    token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
+  }
+  std::array<char16_t, kMaxTokenLength> wide{};
+  const std::int32_t units = platform::AnsiToWide(platform::kCurrentAnsiCodePage, token.data(), length,
+                                                  wide.data(), kMaxTokenLength);
+  const ParseResult parsed =
+      ParseReal(std::u16string_view(wide.data(), static_cast<std::size_t>(units)));
+  if (parsed.position != 0) {
+    IoResult = io_code::kInvalidNumber;
+  }
+  return parsed.value;
+}
+
+void ReadLineEnd(InputStream& stream) {
+  for (;;) {
+    std::int32_t byte = TakeByte(stream);
+    if (byte == kEndOfInput || byte == kLineFeed) {
+      return;
+    }
+    if (byte == kCarriageReturn) {
+      byte = TakeByte(stream);
+      if (byte == kEndOfInput || byte == kLineFeed) {
+        return;
+      }
+      PutBack(stream);
+    }
+  }
+}
+
+}  // namespace sphere

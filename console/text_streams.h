@@ -1,0 +1,100 @@
+// The console text streams over standard input and standard output.
+//
+// No stream operation raises on an I/O failure: it records the system error
+// number (or its own code) in IoResult and returns, and the CheckIo after the
+// statement turns the pending code into an EInOutError. A stream opens itself
+// on first use; a failed open leaves it closed and the next use tries again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/extended.h"
+#include "failure/failures.h"
+#include "platform/platform.h"
+
+namespace sphere {
+
+inline constexpr std::int32_t kStreamBufferSize = 128;
+inline constexpr std::int32_t kMaxTokenLength = 64;
+
+// Codes recorded by the streams themselves.
+namespace io_code {
+inline constexpr std::int32_t kInputNotOpen = 104;
+inline constexpr std::int32_t kOutputNotOpen = 105;
+inline constexpr std::int32_t kInvalidNumber = 106;
+}  // namespace io_code
+
+enum class StreamMode { kClosed, kReading, kWriting };
+
+struct InputStream {
+  StreamMode mode = StreamMode::kClosed;
+  platform::Handle handle = platform::kInvalidHandle;
+  std::int32_t position = 0;  // next unread byte
+  std::int32_t end = 0;       // bytes of the last read
+  std::array<std::uint8_t, kStreamBufferSize> buffer{};
+};
+
+struct OutputStream {
+  StreamMode mode = StreamMode::kClosed;
+  platform::Handle handle = platform::kInvalidHandle;
+  bool console = false;      // standard output is a character device
+  std::int32_t pending = 0;  // 0..127 between operations
+  std::array<std::uint8_t, kStreamBufferSize> buffer{};
+};
+
+extern InputStream InputText;
+extern OutputStream OutputText;
+
+// The pending I/O result of this thread: 0 when none is pending. Stream
+// operations only ever set it; CreateIoFailure alone clears it.
+extern thread_local std::int32_t IoResult;
+
+// Sets both streams closed and reads the ANSI code page (program start-up).
+void ResetStreams();
+
+// One byte of input, or kEndOfInput. Ctrl+Z (26) and a read of 0 bytes end
+// the input for good; a failed read records its error and yields end of
+// input, and the next take reads again.
+inline constexpr std::int32_t kEndOfInput = -1;
+std::int32_t TakeByte(InputStream& stream);
+
+// Skips blanks (bytes 0..32), collects a token of at most 64 bytes above 32
+// and converts it. End of input before a token gives +0 with no code; a
+// rejected token records 106. A failure the conversion raises passes through.
+Extended ReadReal(InputStream& stream);
+
+// Discards input up to and including the next LF (CR LF counts as one line
+// end, a lone CR does not end a line), or up to the end of input.
+void ReadLineEnd(InputStream& stream);
+
+// Appends bytes, writing the buffer out each time it fills.
+void PutBytes(OutputStream& stream, const std::uint8_t* bytes, std::int32_t count);
+// Appends `count` spaces; a count of 0 or less writes nothing.
+void PutSpaces(OutputStream& stream, std::int32_t count);
+// Appends a text converted to the ANSI code page.
+void WriteString(OutputStream& stream, std::u16string_view text);
+// Appends CR LF, then flushes as FlushText does.
+void WriteLineEnd(OutputStream& stream);
+// Writes pending bytes out when the stream is an open console; otherwise
+// leaves them pending.
+void FlushText(OutputStream& stream);
+// Writes pending bytes out whatever the device, when the stream is open.
+void DrainText(OutputStream& stream);
+// End of program: input is left as it is; pending output is written out.
+void CloseStreams();
+
+// Raises an EInOutError for a pending IoResult, with the code address right
+// after this call as its failure address. Returns at once when none is
+// pending.
+void CheckIo();
+
+// Takes the pending code (and clears it) into a new EInOutError.
+EInOutError CreateIoFailure(std::uintptr_t address);
+
+// Writes all `count` bytes to `handle`, continuing after short writes. On a
+// failure returns the system error number; 0 on success.
+std::int32_t WriteAll(platform::Handle handle, const std::uint8_t* bytes, std::int32_t count);
+
+}  // namespace sphere

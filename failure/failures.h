@@ -1,0 +1,127 @@
+// The failure classes. Every failure of a run is an object of a class derived
+// from Exception, thrown as a C++ exception and caught only by the outermost
+// handler. Each object carries its class name, its message and its failure
+// address: the code address at which it was raised.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace sphere {
+
+class Exception {
+ public:
+  Exception(const Exception&) = default;
+  Exception& operator=(const Exception&) = default;
+  virtual ~Exception() = default;
+
+  [[nodiscard]] virtual std::u16string_view ClassName() const = 0;
+  [[nodiscard]] virtual std::u16string_view Message() const = 0;
+  [[nodiscard]] std::uintptr_t Address() const { return address_; }
+
+ protected:
+  explicit Exception(std::uintptr_t address) : address_(address) {}
+
+ private:
+  std::uintptr_t address_;
+};
+
+// An I/O failure found by the check after a console statement. The message
+// comes from the I/O code table and is kept in the object itself.
+class EInOutError final : public Exception {
+ public:
+  EInOutError(std::int32_t code, std::uintptr_t address);
+  [[nodiscard]] std::u16string_view ClassName() const override { return u"EInOutError"; }
+  [[nodiscard]] std::u16string_view Message() const override {
+    return {message_.data(), static_cast<std::size_t>(length_)};
+  }
+  [[nodiscard]] std::int32_t Code() const { return code_; }
+
+ private:
+  std::int32_t code_;
+  std::int32_t length_ = 0;
+  std::array<char16_t, 32> message_{};
+};
+
+class EHeapException : public Exception {
+ public:
+  // Set only when the failure machinery shuts down; until then the object is
+  // shared by every out-of-memory failure and must not be released.
+  [[nodiscard]] bool ReleaseAllowed() const { return releaseAllowed_; }
+  void AllowRelease() { releaseAllowed_ = true; }
+
+ protected:
+  using Exception::Exception;
+
+ private:
+  bool releaseAllowed_ = false;
+};
+
+class EOutOfMemory final : public EHeapException {
+ public:
+  explicit EOutOfMemory(std::uintptr_t address) : EHeapException(address) {}
+  [[nodiscard]] std::u16string_view ClassName() const override { return u"EOutOfMemory"; }
+  [[nodiscard]] std::u16string_view Message() const override { return u"Out of memory"; }
+};
+
+// The platform's record of a processor fault: its code and fault address.
+struct FaultRecord {
+  std::uint32_t code;
+  std::uintptr_t address;
+};
+
+namespace fault {
+inline constexpr std::uint32_t kFloatDivideByZero = 0xC000008EU;
+inline constexpr std::uint32_t kFloatInvalidOperation = 0xC0000090U;
+inline constexpr std::uint32_t kFloatOverflow = 0xC0000091U;
+inline constexpr std::uint32_t kFloatStackCheck = 0xC0000092U;
+}  // namespace fault
+
+class EExternal : public Exception {
+ public:
+  [[nodiscard]] const FaultRecord& Record() const { return record_; }
+
+ protected:
+  explicit EExternal(const FaultRecord& record) : Exception(record.address), record_(record) {}
+
+ private:
+  FaultRecord record_;
+};
+
+class EMathError : public EExternal {
+ protected:
+  using EExternal::EExternal;
+};
+
+class EOverflow final : public EMathError {
+ public:
+  explicit EOverflow(const FaultRecord& record) : EMathError(record) {}
+  [[nodiscard]] std::u16string_view ClassName() const override { return u"EOverflow"; }
+  [[nodiscard]] std::u16string_view Message() const override { return u"Floating point overflow"; }
+};
+
+class EInvalidOp final : public EMathError {
+ public:
+  explicit EInvalidOp(const FaultRecord& record) : EMathError(record) {}
+  [[nodiscard]] std::u16string_view ClassName() const override { return u"EInvalidOp"; }
+  [[nodiscard]] std::u16string_view Message() const override {
+    return u"Invalid floating point operation";
+  }
+};
+
+class EZeroDivide final : public EMathError {
+ public:
+  explicit EZeroDivide(const FaultRecord& record) : EMathError(record) {}
+  [[nodiscard]] std::u16string_view ClassName() const override { return u"EZeroDivide"; }
+  [[nodiscard]] std::u16string_view Message() const override {
+    return u"Floating point division by zero";
+  }
+};
+
+// Throws the FaultRecord that the exception flags of an extended operation
+// stand for: invalid operation first, then division by zero, then overflow.
+// `flags` must hold at least one of them.
+[[noreturn]] void RaiseFloatingPointFault(unsigned flags, std::uintptr_t address);
+
+}  // namespace sphere

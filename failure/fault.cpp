@@ -1,0 +1,16 @@
+#include "console/extended.h"
+#include "failure/failures.h"
+
+namespace sphere {
+
+void RaiseFloatingPointFault(unsigned flags, std::uintptr_t address) {
+  std::uint32_t code = fault::kFloatOverflow;
+  if ((flags & fp::kInvalid) != 0) {
+    code = fault::kFloatInvalidOperation;
+  } else if ((flags & fp::kZeroDivide) != 0) {
+    code = fault::kFloatDivideByZero;
+  }
+  throw FaultRecord{code, address};
+}
+
+}  // namespace sphere

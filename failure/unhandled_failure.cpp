@@ -1,0 +1,146 @@
+#include <new>
+#include <optional>
+
+#include "app/program.h"
+#include "failure/report.h"
+
+namespace sphere {
+
+namespace {
+
+// The failure machinery's state: whether it is in place, the out-of-memory
+// object it made, and a run-time error left for HaltProgram.
+struct FailureMachinery {
+  bool active = false;
+  std::optional<EOutOfMemory> outOfMemory;
+  PendingRuntimeError pending;
+};
+
+FailureMachinery machinery;
+
+std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
+  if (const auto* external = dynamic_cast<const EExternal*>(&failure)) {
+    return RuntimeErrorNumber(external->Record().code);
+  }
+  if (dynamic_cast<const EOutOfMemory*>(&failure) != nullptr) {
+    return runtime_error::kOutOfMemory;
+  }
+  return runtime_error::kUnhandledObject;
+}
+
+[[noreturn]] void EndWithRuntimeError(std::int32_t number, std::uintptr_t address) {
+  machinery.pending = PendingRuntimeError{number, address, true};
+  HaltProgram(number);
+}
+
+[[noreturn]] void HandleUnhandledFailure(const Exception& failure, std::uintptr_t address) {
+  if (!machinery.active) {
+    EndWithRuntimeError(RuntimeErrorNumberOf(failure), address);
+  }
+  try {
+    ReportFailure(failure, address);
+  } catch (const Exception& next) {
+    // Standard output failed while the report drained it: that failure is
+    // reported in place of this one. The drain left the buffer empty, so the
+    // second report goes through.
+    HandleUnhandledFailure(next, next.Address());
+  }
+}
+
+[[noreturn]] void HandleUnhandledFault(const FaultRecord& record) {
+  if (!machinery.active) {
+    EndWithRuntimeError(RuntimeErrorNumber(record.code), record.address);
+  }
+  std::visit([&](const auto& failure) { HandleUnhandledFailure(failure, record.address); },
+             FaultToException(record));
+  __builtin_unreachable();
+}
+
+// What RaiseOutOfMemory throws: it needs no memory of its own, and the
+// handler reports the one object the machinery made.
+struct OutOfMemoryRaised {
+  std::uintptr_t address;
+};
+
+[[noreturn]] void HandleOutOfMemory(std::uintptr_t address) {
+  if (!machinery.active || !machinery.outOfMemory.has_value()) {
+    EndWithRuntimeError(runtime_error::kOutOfMemory, address);
+  }
+  HandleUnhandledFailure(*machinery.outOfMemory, address);
+}
+
+[[gnu::noinline]] std::uintptr_t CallerAddress() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+}
+
+}  // namespace
+
+std::int32_t RuntimeErrorNumber(std::uint32_t faultCode) {
+  switch (faultCode) {
+    case fault::kFloatDivideByZero:
+      return runtime_error::kZeroDivide;
+    case fault::kFloatInvalidOperation:
+    case fault::kFloatStackCheck:
+      return runtime_error::kInvalidOp;
+    case fault::kFloatOverflow:
+      return runtime_error::kOverflow;
+    default:
+      return runtime_error::kUnhandledObject;
+  }
+}
+
+FaultException FaultToException(const FaultRecord& record) {
+  switch (record.code) {
+    case fault::kFloatDivideByZero:
+      return EZeroDivide(record);
+    case fault::kFloatOverflow:
+      return EOverflow(record);
+    default:
+      return EInvalidOp(record);
+  }
+}
+
+void RunGuarded(void (*body)()) {
+  try {
+    body();
+  } catch (const FaultRecord& record) {
+    HandleUnhandledFault(record);
+  } catch (const Exception& failure) {
+    HandleUnhandledFailure(failure, failure.Address());
+  } catch (const OutOfMemoryRaised& raised) {
+    HandleOutOfMemory(raised.address);
+  } catch (const std::bad_alloc&) {
+    // A request for memory failed in code that does not know the program's
+    // failures; the address given is that of this handler.
+    HandleOutOfMemory(CallerAddress());
+  }
+  // The body ends the process through HaltProgram; returning from it means
+  // the program itself is broken.
+  EndWithRuntimeError(runtime_error::kUnhandledObject, CallerAddress());
+}
+
+void StartFailureMachinery() {
+  machinery.outOfMemory.emplace(0);
+  machinery.pending = PendingRuntimeError{};
+  machinery.active = true;
+}
+
+void ShutDownFailureMachinery() {
+  machinery.active = false;
+  if (machinery.outOfMemory.has_value()) {
+    machinery.outOfMemory->AllowRelease();
+    machinery.outOfMemory.reset();
+  }
+}
+
+bool FailureMachineryActive() { return machinery.active; }
+
+void RaiseOutOfMemory(std::uintptr_t address) { throw OutOfMemoryRaised{address}; }
+
+PendingRuntimeError TakePendingRuntimeError() {
+  const PendingRuntimeError taken = machinery.pending;
+  machinery.pending = PendingRuntimeError{};
+  return taken;
+}
+
+}  // namespace sphere

@@ -1,0 +1,95 @@
+// The narrow seam between the program and the operating system.
+//
+// Everything the program needs from the system goes through these calls:
+// the three standard handles, the kind of a handle, raw reads and writes,
+// the code-page conversions, the module that holds a code address, and the
+// end of the process. One implementation exists per target (Linux, Windows);
+// the tests link a scripted fake in its place. None of these calls throws on
+// an I/O failure: each reports it in its result.
+#pragma once
+
+#include <cstdint>
+
+namespace sphere::platform {
+
+// An opaque handle. On Windows it carries a HANDLE, elsewhere a descriptor.
+using Handle = std::intptr_t;
+
+// The answer of StdHandle when the standard handle does not exist.
+inline constexpr Handle kInvalidHandle = -1;
+
+// The standard handle numbers, as the console services number them.
+enum class StdHandleId : std::int32_t { kInput = -10, kOutput = -11, kError = -12 };
+
+// Handle kinds. kUnknown also stands for a handle that cannot be examined.
+enum class FileKind : std::int32_t { kUnknown = 0, kDisk = 1, kCharacter = 2, kPipe = 3 };
+
+// System error numbers recorded for failed reads and writes. They are the
+// numbers the Windows services give, on every target, so that a failure shows
+// the same text everywhere.
+namespace error {
+inline constexpr std::int32_t kInvalidFunction = 1;  // e.g. reading a directory
+inline constexpr std::int32_t kAccessDenied = 5;
+inline constexpr std::int32_t kInvalidHandle = 6;
+inline constexpr std::int32_t kGeneralFailure = 31;
+inline constexpr std::int32_t kBrokenPipe = 109;  // read: the writer has gone
+inline constexpr std::int32_t kDiskFull = 112;
+inline constexpr std::int32_t kFileTooLarge = 223;
+inline constexpr std::int32_t kNoReader = 232;  // write: the reader has gone
+inline constexpr std::int32_t kDeviceIoError = 1117;
+}  // namespace error
+
+// The outcome of one read or write: on success `count` bytes moved and
+// `error` is 0; on failure `ok` is false and `error` holds the system error
+// number (never 0).
+struct IoOutcome {
+  bool ok;
+  std::int32_t count;
+  std::int32_t error;
+};
+
+// Prepares the process before anything else runs (on POSIX: a write to a
+// pipe without a reader must fail, not kill the process).
+void PrepareProcess() noexcept;
+
+// The standard handle `id`, or kInvalidHandle when the process has none.
+Handle StdHandle(StdHandleId id) noexcept;
+
+// The kind of `handle`; kUnknown when it cannot be examined.
+FileKind KindOf(Handle handle) noexcept;
+
+// Closes `handle`; the result is not reported.
+void CloseHandle(Handle handle) noexcept;
+
+// One read of at most `capacity` bytes (capacity > 0). A count of 0 with ok
+// means end of input. Interrupted calls are retried here.
+IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept;
+
+// One write of `count` bytes (count > 0). It may move fewer bytes than asked;
+// completing the rest is the caller's job. Interrupted calls are retried here.
+IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept;
+
+// Code pages. An identifier of the system's ANSI code page, and the
+// conversions between it (or the OEM code page) and UTF-16. Each conversion
+// writes at most `capacity` units and returns how many it wrote; a text that
+// does not fit is cut at the capacity. Characters a code page lacks become
+// the platform's default character.
+inline constexpr std::uint32_t kCurrentAnsiCodePage = 0;  // whatever the system uses now
+std::uint32_t AnsiCodePage() noexcept;
+std::int32_t AnsiToWide(std::uint32_t codePage, const std::uint8_t* bytes, std::int32_t count,
+                        char16_t* out, std::int32_t capacity) noexcept;
+std::int32_t WideToAnsi(std::uint32_t codePage, const char16_t* text, std::int32_t count,
+                        std::uint8_t* out, std::int32_t capacity) noexcept;
+std::int32_t WideToOem(const char16_t* text, std::int32_t count, std::uint8_t* out,
+                       std::int32_t capacity) noexcept;
+
+// The module whose code holds `address`: its file name (the last path
+// component, at most `capacity` units) and its load address. Returns the
+// length of the name, or 0 when no module holds the address.
+std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_t capacity,
+                             std::uintptr_t& base) noexcept;
+
+// Ends the process with `code`. Does not return.
+[[noreturn]] void ExitProcess(std::int32_t code);
+
+}  // namespace sphere::platform

@@ -1,0 +1,142 @@
+#include "tests/support/fake_platform.h"
+
+#include <algorithm>
+
+#include "app/program.h"
+
+namespace sphere::testing {
+
+namespace {
+
+FakePlatform fake;
+
+// Counts a call; true when the script makes this one fail.
+bool CountAndFail(CallKind kind) {
+  ++fake.calls;
+  fake.callLog.push_back(kind);
+  return fake.failCall != 0 && fake.calls == fake.failCall;
+}
+
+}  // namespace
+
+FakePlatform& Fake() { return fake; }
+
+FakePlatform& Reset() {
+  fake = FakePlatform{};
+  return fake;
+}
+
+std::int32_t FakePlatform::WriteCallsTo(platform::Handle handle) const {
+  return static_cast<std::int32_t>(
+      std::count_if(writes.begin(), writes.end(), [&](const FakeWrite& w) { return w.handle == handle; }));
+}
+
+std::int32_t RunProgramInProcess() {
+  try {
+    RunProgram();
+  } catch (const FakeExit& exit) {
+    return exit.code;
+  }
+}
+
+}  // namespace sphere::testing
+
+namespace sphere::platform {
+
+using testing::CallKind;
+using testing::fake;
+
+void PrepareProcess() noexcept {}
+
+Handle StdHandle(StdHandleId id) noexcept {
+  if (testing::CountAndFail(CallKind::kStdHandle)) {
+    return kInvalidHandle;
+  }
+  switch (id) {
+    case StdHandleId::kInput:
+      return fake.inputOpen ? 0 : kInvalidHandle;
+    case StdHandleId::kOutput:
+      return fake.outputOpen ? 1 : kInvalidHandle;
+    case StdHandleId::kError:
+      return fake.errorOpen ? 2 : kInvalidHandle;
+  }
+  return kInvalidHandle;
+}
+
+FileKind KindOf(Handle handle) noexcept {
+  if (testing::CountAndFail(CallKind::kKindOf)) {
+    return FileKind::kUnknown;
+  }
+  return handle == 1 ? fake.outputKind : FileKind::kCharacter;
+}
+
+void CloseHandle(Handle handle) noexcept { fake.closed.push_back(handle); }
+
+IoOutcome ReadFile(Handle /*handle*/, std::uint8_t* buffer, std::int32_t capacity) noexcept {
+  ++fake.readCalls;
+  if (testing::CountAndFail(CallKind::kRead)) {
+    return IoOutcome{false, 0, fake.failError};
+  }
+  if (fake.readError != 0) {
+    return IoOutcome{false, 0, fake.readError};
+  }
+  std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(capacity),
+                                            fake.input.size() - fake.inputOffset);
+  if (fake.readChunk > 0) {
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(fake.readChunk));
+  }
+  std::copy_n(fake.input.begin() + static_cast<std::ptrdiff_t>(fake.inputOffset), count, buffer);
+  fake.inputOffset += count;
+  return IoOutcome{true, static_cast<std::int32_t>(count), 0};
+}
+
+IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
+  const std::string asked(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+  if (testing::CountAndFail(CallKind::kWrite)) {
+    fake.writes.push_back({handle, asked, true});
+    return IoOutcome{false, 0, fake.failError};
+  }
+  fake.writes.push_back({handle, asked, false});
+  const std::int32_t moved = fake.shortWrite > 0 ? std::min(count, fake.shortWrite) : count;
+  (handle == 2 ? fake.written_err : fake.written_out).append(asked.substr(0, static_cast<std::size_t>(moved)));
+  return IoOutcome{true, moved, 0};
+}
+
+std::uint32_t AnsiCodePage() noexcept {
+  return 28591;
+}
+
+std::int32_t AnsiToWide(std::uint32_t /*codePage*/, const std::uint8_t* bytes, std::int32_t count,
+                        char16_t* out, std::int32_t capacity) noexcept {
+  const std::int32_t n = std::min(count, capacity);
+  std::copy_n(bytes, n, out);
+  return n;
+}
+
+std::int32_t WideToAnsi(std::uint32_t /*codePage*/, const char16_t* text, std::int32_t count,
+                        std::uint8_t* out, std::int32_t capacity) noexcept {
+  const std::int32_t n = std::min(count, capacity);
+  for (std::int32_t i = 0; i < n; ++i) {
+    out[i] = text[i] <= 0xFF ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{'?'};
+  }
+  return n;
+}
+
+std::int32_t WideToOem(const char16_t* text, std::int32_t count, std::uint8_t* out,
+                       std::int32_t capacity) noexcept {
+  return WideToAnsi(0, text, count, out, capacity);
+}
+
+std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_t capacity,
+                             std::uintptr_t& base) noexcept {
+  // Every address counts as the module's; its base is the address rounded
+  // down to 16 MiB, so that relative addresses stay small and stable.
+  base = address & ~static_cast<std::uintptr_t>(0xFFFFFF);
+  const auto n = std::min<std::int32_t>(static_cast<std::int32_t>(fake.moduleName.size()), capacity);
+  std::copy_n(fake.moduleName.begin(), n, name);
+  return n;
+}
+
+void ExitProcess(std::int32_t code) { throw testing::FakeExit{code}; }
+
+}  // namespace sphere::platform

@@ -1,0 +1,66 @@
+// A scripted stand-in for the platform services, for running the streams and
+// the whole program inside a test process. Input comes from a string, output
+// and the report are recorded call by call, and any counted call can be made
+// to fail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace sphere::testing {
+
+// What ExitProcess throws in place of ending the test process.
+struct FakeExit {
+  std::int32_t code;
+};
+
+// The calls that are counted for fault injection.
+enum class CallKind { kStdHandle, kKindOf, kRead, kWrite };
+
+struct FakeWrite {
+  platform::Handle handle;
+  std::string bytes;  // what the call was asked to write
+  bool failed;
+};
+
+struct FakePlatform {
+  // --- the script ---
+  std::string input;                 // the bytes standard input holds
+  std::int32_t readChunk = 0;        // > 0: each read yields at most this many bytes
+  bool inputOpen = true;             // false: no standard input handle
+  bool outputOpen = true;            // false: no standard output handle
+  bool errorOpen = true;             // false: no standard error handle
+  platform::FileKind outputKind = platform::FileKind::kDisk;
+  std::int32_t readError = 0;        // non-zero: every read fails with it
+  std::int32_t shortWrite = 0;       // > 0: each write moves at most this many bytes
+  std::int64_t failCall = 0;         // fail the Nth counted call (1-based), 0 for none
+  std::int32_t failError = platform::error::kAccessDenied;
+  std::string moduleName = "sphere";
+
+  // --- what happened ---
+  std::int64_t calls = 0;            // counted calls so far
+  std::vector<CallKind> callLog;
+  std::vector<FakeWrite> writes;     // every write call, in order
+  std::vector<platform::Handle> closed;
+  std::size_t inputOffset = 0;
+  std::int32_t readCalls = 0;
+
+  // Bytes that reached a handle (short writes counted as written).
+  std::string written_out;
+  std::string written_err;
+
+  [[nodiscard]] std::int32_t WriteCallsTo(platform::Handle handle) const;
+};
+
+// The fake under the program: reset by each Reset().
+FakePlatform& Fake();
+FakePlatform& Reset();
+
+// Runs the whole program in this process over the fake and returns its exit
+// code.
+std::int32_t RunProgramInProcess();
+
+}  // namespace sphere::testing
