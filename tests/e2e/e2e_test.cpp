@@ -1,0 +1,325 @@
+// The built program, run as users run it: through pipes, regular files and a
+// pseudo-terminal, and under real I/O faults. Bytes and exit codes are
+// compared exactly.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "process_runner.h"
+
+namespace sphere::e2e {
+namespace {
+
+const std::string kPrompt = "zadejte r:";
+
+std::string Lines(const std::string& radius, const std::string& volume,
+                  const std::string& surface) {
+  return "polomer:" + radius + "\r\nobjem je:" + volume + "\r\npovrch je" + surface + "\r\n";
+}
+
+// The report's exact shape; the address is any eight uppercase hex digits
+// and is captured.
+std::string ReportPattern(const std::string& className, const std::string& message) {
+  return "Exception " + className + " in module " +
+         std::regex_replace(ModuleUnderTest(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+         " at ([0-9A-F]{8})\\.\r\n" + message + "\\.\r\n\r\n";
+}
+
+// Expects exactly one report of `className` with `message`; returns its address.
+std::string ExpectReport(const RunOutcome& outcome, const std::string& className,
+                         const std::string& message) {
+  std::smatch match;
+  EXPECT_TRUE(std::regex_match(outcome.err, match, std::regex(ReportPattern(className, message))))
+      << "stderr was: " << outcome.err;
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.signal, 0);
+  return match.size() > 1 ? match[1].str() : std::string();
+}
+
+void SkipWithoutPosixDescriptors() {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "needs POSIX descriptors of the program's own platform";
+  }
+}
+
+struct RadiusCase {
+  const char* input;
+  std::string lines;
+};
+
+const RadiusCase kRadii[] = {
+    {"5", Lines("   5.00", "523.60", " 314.16")},
+    {"1", Lines("   1.00", "4.19", "  12.57")},
+    {"0", Lines("   0.00", "0.00", "   0.00")},
+    {"2.5", Lines("   2.50", "65.45", "  78.54")},
+    {"-2", Lines("  -2.00", "-33.51", "  50.27")},
+    {"10", Lines("  10.00", "4188.79", "1256.64")},
+    {"100", Lines(" 100.00", "4188790.20", "125663.71")},
+    {"-0", Lines("  -0.00", "-0.00", "   0.00")},
+    {"1e-200", Lines("   0.00", "0.00", "   0.00")},
+    {"3.5e102", Lines(" 3.5E+0102", " 1.8E+0308", " 1.5E+0206")},
+    {"0.015", Lines("   0.02", "0.00", "   0.00")},
+    {"1e12", Lines("1000000000000.00", " 4.2E+0036", "12566370614359173550000000.00")},
+    {"1e5120", Lines("   +Inf", "+Inf", "   +Inf")},
+    {"-1e9999", Lines("   -Inf", "-Inf", "   +Inf")},
+};
+
+TEST(RadiusTable, EachRadiusGivesItsThreeLinesThroughAPipe) {
+  for (const RadiusCase& c : kRadii) {
+    SCOPED_TRACE(c.input);
+    const RunOutcome outcome = RunSphere({.input = std::string(c.input) + "\r\n\r\n"});
+    EXPECT_EQ(outcome.out, kPrompt + c.lines);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+  }
+}
+
+TEST(WorkedExample, SixtyTwoBytesThroughPipeAndFile) {
+  const std::string expected = kPrompt + Lines("   5.00", "523.60", " 314.16");
+  ASSERT_EQ(expected.size(), 62U);
+  for (const OutputMode out : {OutputMode::kPipe, OutputMode::kFile}) {
+    for (const InputMode in : {InputMode::kPipe, InputMode::kFile}) {
+      const RunOutcome outcome = RunSphere({.input = "5\r\n\r\n", .in = in, .out = out});
+      EXPECT_EQ(outcome.out, expected);
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.exitCode, 0);
+    }
+  }
+}
+
+TEST(InputShapes, LineAndEndOfInputRules) {
+  const std::string five = kPrompt + Lines("   5.00", "523.60", " 314.16");
+  const std::string zero = kPrompt + Lines("   0.00", "0.00", "   0.00");
+  const struct {
+    const char* name;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {"empty input reads as zero", "", zero},
+      {"only blank lines read as zero", "\r\n\r\n  \t\r\n", zero},
+      {"input ends right after the number", "5", five},
+      {"input ends after the first line", "5\r\n", five},
+      {"second number on the line is discarded", "5 7\r\n\r\n", five},
+      {"blank lines and tabs before the number", "\r\n\r\n \t 5\r\n\r\n", five},
+      {"LF-only line ends", "5\n\n", five},
+      {"Ctrl+Z ends the input",
+       "5\x1a"
+       "7\r\n",
+       five},
+      {"lone CR does not end the line", "5\r7\r\n", five},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome outcome = RunSphere({.input = c.input});
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+  }
+}
+
+TEST(Reports, InvalidNumberReportsAfterThePrompt) {
+  const RunOutcome outcome = RunSphere({.input = "abc\r\n"});
+  EXPECT_EQ(outcome.out, kPrompt);
+  ExpectReport(outcome, "EInOutError", "Invalid numeric input");
+  EXPECT_EQ(outcome.err.size(), 73 + ModuleUnderTest().size());
+  EXPECT_EQ(outcome.err.substr(outcome.err.size() - 4), "\r\n\r\n");
+}
+
+TEST(Reports, SameStatementSameAddressOnEveryRun) {
+  const std::string first =
+      ExpectReport(RunSphere({.input = "abc\r\n"}), "EInOutError", "Invalid numeric input");
+  const std::string second =
+      ExpectReport(RunSphere({.input = "1,5\r\n"}), "EInOutError", "Invalid numeric input");
+  EXPECT_EQ(first, second);
+}
+
+TEST(Reports, ModuleIsTheExecutablesOwnFileName) {
+  const TempDir dir;
+  std::filesystem::path renamed = std::filesystem::path(dir.Path()) / "kugel";
+  renamed += std::filesystem::path(BinaryUnderTest()).extension();
+  std::filesystem::copy_file(BinaryUnderTest(), renamed);
+  const RunOutcome outcome = RunSphere({.input = "abc\r\n", .binary = renamed.string()});
+  const std::string expectedStart =
+      "Exception EInOutError in module " + renamed.filename().string() + " at ";
+  EXPECT_EQ(outcome.err.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_EQ(outcome.exitCode, 1);
+}
+
+TEST(Reports, OverflowsReportTheirOwnStatement) {
+  std::set<std::string> addresses;
+  for (const char* radius : {"1e400", "3.6e102", "2e4932"}) {
+    SCOPED_TRACE(radius);
+    const RunOutcome outcome = RunSphere({.input = std::string(radius) + "\r\n\r\n"});
+    EXPECT_EQ(outcome.out, kPrompt);
+    addresses.insert(ExpectReport(outcome, "EOverflow", "Floating point overflow"));
+  }
+  EXPECT_EQ(addresses.size(), 3U) << "the radius store, the volume store and the conversion";
+  const RunOutcome passing = RunSphere({.input = "3.5e102\r\n\r\n"});
+  EXPECT_EQ(passing.exitCode, 0);
+}
+
+TEST(Reports, OutputToAFileHoldsThePromptDrainedBeforeTheReport) {
+  const RunOutcome outcome = RunSphere({.input = "abc\r\n", .out = OutputMode::kFile});
+  EXPECT_EQ(outcome.out, kPrompt);
+  ExpectReport(outcome, "EInOutError", "Invalid numeric input");
+}
+
+TEST(IoFaults, ClosedOrUnreadableStandardHandles) {
+  SkipWithoutPosixDescriptors();
+  const RunOutcome noInput = RunSphere({.input = "5\r\n", .in = InputMode::kClosed});
+  EXPECT_EQ(noInput.out, kPrompt);
+  ExpectReport(noInput, "EInOutError", "I/O error 104");
+
+  const RunOutcome noOutput = RunSphere({.input = "5\r\n\r\n", .out = OutputMode::kClosed});
+  ExpectReport(noOutput, "EInOutError", "I/O error 105");
+
+  const RunOutcome directory = RunSphere({.in = InputMode::kDirectory});
+  EXPECT_EQ(directory.out, kPrompt);
+  ExpectReport(directory, "EInOutError", "I/O error 1");
+}
+
+TEST(IoFaults, FullDeviceFailsThePromptAtOnce) {
+  SkipWithoutPosixDescriptors();
+  const RunOutcome outcome = RunSphere({.input = "5\r\n\r\n", .out = OutputMode::kFullDevice});
+  ExpectReport(outcome, "EInOutError", "I/O error 112");
+}
+
+TEST(IoFaults, PipeWithoutReaderReportsTheWriteNotTheInput) {
+  SkipWithoutPosixDescriptors();
+  const RunOutcome outcome = RunSphere({.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader});
+  ExpectReport(outcome, "EInOutError", "I/O error 232");
+}
+
+TEST(IoFaults, LastWriteFailingIsReportedNotPassedForSuccess) {
+  SkipWithoutPosixDescriptors();
+  const RunOutcome outcome =
+      RunSphere({.input = "5\r\n\r\n", .out = OutputMode::kPipeWithoutReader});
+  ExpectReport(outcome, "EInOutError", "I/O error 232");
+}
+
+TEST(IoFaults, ClosedStandardErrorStillEndsWithOne) {
+  SkipWithoutPosixDescriptors();
+  const RunOutcome outcome = RunSphere({.input = "abc\r\n", .err = ErrorMode::kClosed});
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.signal, 0);
+}
+
+TEST(Buffering, ShortRunToAFileIsOneWrite) {
+  SkipWithoutPosixDescriptors();
+  if (std::system("command -v strace >/dev/null 2>&1") != 0 || CommandFor("").size() != 1) {
+    GTEST_SKIP() << "needs strace and a native binary";
+  }
+  const TempDir dir;
+  const std::string log = dir.Path() + "/trace";
+  const std::string out = dir.Path() + "/out";
+  const std::string command = "printf '5\\r\\n\\r\\n' | strace -e trace=write -o " + log + " " +
+                              BinaryUnderTest() + " > " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string trace = ReadFileBytes(log);
+  std::size_t writes = 0;
+  for (std::size_t at = trace.find("write(1,"); at != std::string::npos;
+       at = trace.find("write(1,", at + 1)) {
+    ++writes;
+  }
+  EXPECT_EQ(writes, 1U) << trace;
+  EXPECT_EQ(ReadFileBytes(out).size(), 62U);
+}
+
+// A console: the program's standard handles on a pseudo-terminal.
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SkipWithoutPosixDescriptors();
+    if (IsSkipped()) {
+      return;
+    }
+    struct termios settings {};
+    cfmakeraw(&settings);
+    settings.c_lflag |= ICANON;  // the line discipline a console user types into
+    settings.c_iflag |= ICRNL;
+    const std::vector<std::string> command = CommandFor(BinaryUnderTest());
+    child_ = ::forkpty(&master_, nullptr, &settings, nullptr);
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      std::vector<char*> argv;
+      for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+      }
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  void TearDown() override {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+      ::close(master_);
+    }
+  }
+
+  // Reads from the terminal until `text` has been seen, for at most 10 s.
+  bool ReadUntil(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(master_, &ready);
+      struct timeval wait {
+        0, 100000
+      };
+      if (::select(master_ + 1, &ready, nullptr, nullptr, &wait) > 0) {
+        char chunk[256];
+        const ssize_t n = ::read(master_, chunk, sizeof chunk);
+        if (n <= 0) {
+          return screen_.find(text) != std::string::npos;
+        }
+        screen_.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  bool Exited(int& status) { return ::waitpid(child_, &status, WNOHANG) == child_; }
+
+  pid_t child_ = -1;
+  int master_ = -1;
+  std::string screen_;
+};
+
+TEST_F(Console, PromptFirstThenLinesThenWaitsForTheSecondEnter) {
+  ASSERT_TRUE(ReadUntil(kPrompt)) << "the prompt must be on the screen before anything is typed";
+  EXPECT_EQ(screen_, kPrompt);
+  Type("5\r");
+  ASSERT_TRUE(ReadUntil("povrch je 314.16\r\n")) << screen_;
+  EXPECT_NE(screen_.find(Lines("   5.00", "523.60", " 314.16")), std::string::npos) << screen_;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_FALSE(Exited(status)) << "the program must wait for the second Enter";
+  Type("\r");
+  for (int i = 0; i < 100 && !Exited(status); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  child_ = -1;
+  ::close(master_);
+}
+
+}  // namespace
+}  // namespace sphere::e2e
