@@ -1,2 +1,269 @@
+// The console streams over the scripted platform: buffering and flushing,
+// the token and line-end rules of the input, and how failures are recorded.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { SUCCEED(); }
+
+#include <cmath>
+#include <string>
+
+#include "console/number_text.h"
+#include "console/text_streams.h"
+#include "failure/failures.h"
+#include "tests/support/fake_platform.h"
+
+namespace sphere {
+namespace {
+
+using testing::Fake;
+using testing::FakePlatform;
+
+constexpr platform::Handle kOut = 1;
+
+class Streams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::Reset();
+    ResetStreams();
+    IoResult = 0;
+  }
+  void TearDown() override { IoResult = 0; }
+
+  static void Put(const std::string& bytes) {
+    PutBytes(OutputText, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+             static_cast<std::int32_t>(bytes.size()));
+  }
+  static std::vector<std::size_t> WriteSizes() {
+    std::vector<std::size_t> sizes;
+    for (const auto& w : Fake().writes) {
+      sizes.push_back(w.bytes.size());
+    }
+    return sizes;
+  }
+  // The value ReadReal gives, as the double it stores exactly.
+  static double ReadNumber() {
+    unsigned flags = 0;
+    return ToDouble(ReadReal(InputText), flags);
+  }
+};
+
+TEST_F(Streams, FullBuffersLeaveInBlocksOf128) {
+  Put(std::string(128, 'a'));
+  EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{128}));
+  EXPECT_EQ(OutputText.pending, 0);
+
+  testing::Reset();
+  ResetStreams();
+  Put(std::string(300, 'b'));
+  EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{128, 128}));
+  EXPECT_EQ(OutputText.pending, 44);
+}
+
+TEST_F(Streams, FlushWritesOnlyToAConsoleDrainWritesAlways) {
+  for (const auto kind :
+       {platform::FileKind::kCharacter, platform::FileKind::kDisk, platform::FileKind::kPipe}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    testing::Reset().outputKind = kind;
+    ResetStreams();
+    WriteString(OutputText, u"zadejte r:");
+    FlushText(OutputText);
+    const bool console = kind == platform::FileKind::kCharacter;
+    EXPECT_EQ(Fake().WriteCallsTo(kOut), console ? 1 : 0);
+    WriteLineEnd(OutputText);
+    EXPECT_EQ(Fake().WriteCallsTo(kOut), console ? 2 : 0);
+    DrainText(OutputText);
+    EXPECT_EQ(Fake().written_out, "zadejte r:\r\n");
+  }
+}
+
+TEST_F(Streams, NothingPendingMeansNoPlatformCall) {
+  Fake().outputKind = platform::FileKind::kCharacter;
+  FlushText(OutputText);  // not open yet: must not open it either
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().calls, 0);
+  Put("x");
+  FlushText(OutputText);
+  const std::int64_t calls = Fake().calls;
+  FlushText(OutputText);
+  DrainText(OutputText);
+  CloseStreams();
+  EXPECT_EQ(Fake().calls, calls);
+}
+
+TEST_F(Streams, FailedWriteEmptiesTheBufferAndDropsTheRestOfTheCall) {
+  Fake().failCall = 3;  // StdHandle, KindOf, then the first write
+  Fake().failError = platform::error::kDiskFull;
+  Put(std::string(200, 'a'));
+  EXPECT_EQ(IoResult, platform::error::kDiskFull);
+  EXPECT_EQ(OutputText.pending, 0) << "the 72 bytes after the failed block are dropped";
+  IoResult = 0;
+  Put("next");
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().written_out, "next");
+  EXPECT_EQ(IoResult, 0);
+}
+
+TEST_F(Streams, ShortWritesAreCompleted) {
+  Fake().shortWrite = 7;
+  Put(std::string(300, 'z'));
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().written_out, std::string(300, 'z'));
+  EXPECT_EQ(IoResult, 0);
+}
+
+TEST_F(Streams, OpenFailuresRecordTheirCodeAndRetryNextTime) {
+  Fake().outputOpen = false;
+  Put("lost");
+  EXPECT_EQ(IoResult, io_code::kOutputNotOpen);
+  EXPECT_EQ(OutputText.mode, StreamMode::kClosed);
+
+  IoResult = 0;
+  Fake().outputOpen = true;
+  Fake().outputKind = platform::FileKind::kUnknown;
+  Put("lost");
+  EXPECT_EQ(IoResult, io_code::kOutputNotOpen);
+  EXPECT_EQ(Fake().closed, (std::vector<platform::Handle>{kOut}))
+      << "an unknown kind closes the handle";
+
+  IoResult = 0;
+  Fake().outputKind = platform::FileKind::kDisk;
+  Put("kept");
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().written_out, "kept");
+
+  Fake().inputOpen = false;
+  EXPECT_EQ(TakeByte(InputText), kEndOfInput);
+  EXPECT_EQ(IoResult, io_code::kInputNotOpen);
+}
+
+TEST_F(Streams, PutSpacesInBlocksOf64AndStopsOnAPendingCode) {
+  PutSpaces(OutputText, -3);
+  PutSpaces(OutputText, 0);
+  EXPECT_EQ(OutputText.pending, 0);
+  PutSpaces(OutputText, 100);
+  EXPECT_EQ(OutputText.pending, 100);
+
+  testing::Reset();
+  ResetStreams();
+  IoResult = 7;  // left by an earlier operation
+  PutSpaces(OutputText, 100);
+  EXPECT_EQ(OutputText.pending, 64) << "the first block goes in, then the pending code stops it";
+}
+
+struct TokenCase {
+  const char* name;
+  std::string input;
+  double value;
+  std::int32_t code;
+  std::int32_t nextByte;  // what TakeByte yields after ReadReal and ReadLineEnd
+};
+
+TEST_F(Streams, ReadRealAndReadLineEnd) {
+  const TokenCase cases[] = {
+      {"blank lines and spaces before the number", "\r\n\r\n   12.5\r\nX", 12.5, 0, 'X'},
+      {"second number on the line is discarded", "5 6\r\nX", 5, 0, 'X'},
+      {"lone CR does not end the line", "1\r2\nX", 1, 0, 'X'},
+      {"LF alone ends a line", "7\nX", 7, 0, 'X'},
+      {"comma makes one rejected token", "5,5\r\nX", 5, io_code::kInvalidNumber, 'X'},
+      {"letters are rejected and the line still consumed", "abc\r\nX", 0, io_code::kInvalidNumber,
+       'X'},
+      {"number then end of input", "5", 5, 0, kEndOfInput},
+      {"Ctrl+Z ends the input for good",
+       "5\x1a"
+       "7\r\n",
+       5, 0, kEndOfInput},
+      {"empty input reads as positive zero", "", 0, 0, kEndOfInput},
+      {"blanks only read as zero", " \t\r\n\r\n", 0, 0, kEndOfInput},
+      {"bytes of 128 and more belong to the token", "5\xe9\r\nX", 5, io_code::kInvalidNumber, 'X'},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Reset().input = c.input;
+    ResetStreams();
+    IoResult = 0;
+    EXPECT_EQ(ReadNumber(), c.value);
+    ReadLineEnd(InputText);
+    EXPECT_EQ(IoResult, c.code);
+    EXPECT_EQ(TakeByte(InputText), c.nextByte);
+  }
+}
+
+TEST_F(Streams, TokenStopsAt64BytesAndTheRestStaysInTheLine) {
+  Fake().input = std::string(70, '1') + "\r\n9\r\n";
+  const Extended value = ReadReal(InputText);
+  EXPECT_EQ(IoResult, 0);
+  EXPECT_EQ(value, ParseReal(std::u16string(64, u'1')).value);
+  EXPECT_EQ(TakeByte(InputText), '1') << "the 65th byte is the next input byte";
+  ReadLineEnd(InputText);
+  EXPECT_EQ(ReadNumber(), 9);
+}
+
+TEST_F(Streams, EndOfInputIsMetOnceAndNeverReadAgain) {
+  Fake().input = "";
+  EXPECT_EQ(ReadNumber(), 0);
+  EXPECT_FALSE(std::signbit(ReadNumber()));
+  ReadLineEnd(InputText);
+  ReadLineEnd(InputText);
+  EXPECT_EQ(Fake().readCalls, 1);
+  EXPECT_EQ(IoResult, 0);
+}
+
+TEST_F(Streams, TokensAcrossReadBoundaries) {
+  Fake().input = "\r\n  123.25\r\n\r\n";
+  Fake().readChunk = 3;
+  EXPECT_EQ(ReadNumber(), 123.25);
+  ReadLineEnd(InputText);
+  ReadLineEnd(InputText);
+  EXPECT_EQ(TakeByte(InputText), kEndOfInput);
+}
+
+TEST_F(Streams, ReadErrorsAndBrokenPipe) {
+  Fake().readError = platform::error::kAccessDenied;
+  EXPECT_EQ(ReadNumber(), 0);
+  EXPECT_EQ(IoResult, platform::error::kAccessDenied);
+  ReadLineEnd(InputText);
+  EXPECT_EQ(Fake().readCalls, 2)
+      << "a failed read does not end the input: the next take reads again";
+
+  testing::Reset().readError = platform::error::kBrokenPipe;
+  ResetStreams();
+  IoResult = 0;
+  EXPECT_EQ(ReadNumber(), 0);
+  EXPECT_EQ(IoResult, 0) << "a writer that has gone is the end of the input";
+  ReadLineEnd(InputText);
+  EXPECT_EQ(Fake().readCalls, 1);
+}
+
+TEST_F(Streams, NumberReadInFullBeforeAReadFailureKeepsTheFailure) {
+  Fake().input = "42";
+  Fake().failCall = 3;  // StdHandle, the read of "42", then the read that fails
+  EXPECT_EQ(ReadNumber(), 42);
+  EXPECT_EQ(IoResult, platform::error::kAccessDenied);
+}
+
+struct CheckCase {
+  std::int32_t code;
+  const char16_t* message;
+};
+
+TEST_F(Streams, CheckIoRaisesTheCodesMessageAndClearsIt) {
+  const CheckCase cases[] = {
+      {106, u"Invalid numeric input"},   {104, u"I/O error 104"}, {105, u"I/O error 105"},
+      {5, u"File access denied"},        {6, u"I/O error 6"},     {2, u"File not found"},
+      {100, u"Read beyond end of file"}, {101, u"Disk full"},     {-7, u"I/O error -7"},
+  };
+  for (const CheckCase& c : cases) {
+    IoResult = c.code;
+    try {
+      CheckIo();
+      ADD_FAILURE() << "no failure raised for " << c.code;
+    } catch (const EInOutError& failure) {
+      EXPECT_EQ(failure.Message(), c.message);
+      EXPECT_EQ(failure.Code(), c.code);
+      EXPECT_EQ(failure.ClassName(), u"EInOutError");
+    }
+    EXPECT_EQ(IoResult, 0);
+  }
+  EXPECT_NO_THROW(CheckIo());
+}
+
+}  // namespace
+}  // namespace sphere

@@ -11,9 +11,9 @@ namespace {
 FakePlatform fake;
 
 // Counts a call; true when the script makes this one fail.
-bool CountAndFail(CallKind kind) {
+bool CountAndFail(CallKind kind, platform::Handle handle) {
   ++fake.calls;
-  fake.callLog.push_back(kind);
+  fake.callLog.push_back({kind, handle});
   return fake.failCall != 0 && fake.calls == fake.failCall;
 }
 
@@ -27,8 +27,8 @@ FakePlatform& Reset() {
 }
 
 std::int32_t FakePlatform::WriteCallsTo(platform::Handle handle) const {
-  return static_cast<std::int32_t>(
-      std::count_if(writes.begin(), writes.end(), [&](const FakeWrite& w) { return w.handle == handle; }));
+  return static_cast<std::int32_t>(std::count_if(
+      writes.begin(), writes.end(), [&](const FakeWrite& w) { return w.handle == handle; }));
 }
 
 std::int32_t RunProgramInProcess() {
@@ -49,7 +49,8 @@ using testing::fake;
 void PrepareProcess() noexcept {}
 
 Handle StdHandle(StdHandleId id) noexcept {
-  if (testing::CountAndFail(CallKind::kStdHandle)) {
+  const Handle handle = id == StdHandleId::kInput ? 0 : id == StdHandleId::kOutput ? 1 : 2;
+  if (testing::CountAndFail(CallKind::kStdHandle, handle)) {
     return kInvalidHandle;
   }
   switch (id) {
@@ -64,7 +65,7 @@ Handle StdHandle(StdHandleId id) noexcept {
 }
 
 FileKind KindOf(Handle handle) noexcept {
-  if (testing::CountAndFail(CallKind::kKindOf)) {
+  if (testing::CountAndFail(CallKind::kKindOf, handle)) {
     return FileKind::kUnknown;
   }
   return handle == 1 ? fake.outputKind : FileKind::kCharacter;
@@ -72,9 +73,9 @@ FileKind KindOf(Handle handle) noexcept {
 
 void CloseHandle(Handle handle) noexcept { fake.closed.push_back(handle); }
 
-IoOutcome ReadFile(Handle /*handle*/, std::uint8_t* buffer, std::int32_t capacity) noexcept {
+IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   ++fake.readCalls;
-  if (testing::CountAndFail(CallKind::kRead)) {
+  if (testing::CountAndFail(CallKind::kRead, handle)) {
     return IoOutcome{false, 0, fake.failError};
   }
   if (fake.readError != 0) {
@@ -92,19 +93,18 @@ IoOutcome ReadFile(Handle /*handle*/, std::uint8_t* buffer, std::int32_t capacit
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   const std::string asked(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-  if (testing::CountAndFail(CallKind::kWrite)) {
+  if (testing::CountAndFail(CallKind::kWrite, handle)) {
     fake.writes.push_back({handle, asked, true});
     return IoOutcome{false, 0, fake.failError};
   }
   fake.writes.push_back({handle, asked, false});
   const std::int32_t moved = fake.shortWrite > 0 ? std::min(count, fake.shortWrite) : count;
-  (handle == 2 ? fake.written_err : fake.written_out).append(asked.substr(0, static_cast<std::size_t>(moved)));
+  (handle == 2 ? fake.written_err : fake.written_out)
+      .append(asked.substr(0, static_cast<std::size_t>(moved)));
   return IoOutcome{true, moved, 0};
 }
 
-std::uint32_t AnsiCodePage() noexcept {
-  return 28591;
-}
+std::uint32_t AnsiCodePage() noexcept { return 28591; }
 
 std::int32_t AnsiToWide(std::uint32_t /*codePage*/, const std::uint8_t* bytes, std::int32_t count,
                         char16_t* out, std::int32_t capacity) noexcept {
@@ -132,7 +132,8 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   // Every address counts as the module's; its base is the address rounded
   // down to 16 MiB, so that relative addresses stay small and stable.
   base = address & ~static_cast<std::uintptr_t>(0xFFFFFF);
-  const auto n = std::min<std::int32_t>(static_cast<std::int32_t>(fake.moduleName.size()), capacity);
+  const auto n =
+      std::min<std::int32_t>(static_cast<std::int32_t>(fake.moduleName.size()), capacity);
   std::copy_n(fake.moduleName.begin(), n, name);
   return n;
 }

@@ -20,6 +20,11 @@ struct FakeExit {
 // The calls that are counted for fault injection.
 enum class CallKind { kStdHandle, kKindOf, kRead, kWrite };
 
+struct FakeCall {
+  CallKind kind;
+  platform::Handle handle;  // for StdHandle: the handle asked for (0, 1 or 2)
+};
+
 struct FakeWrite {
   platform::Handle handle;
   std::string bytes;  // what the call was asked to write
@@ -28,22 +33,22 @@ struct FakeWrite {
 
 struct FakePlatform {
   // --- the script ---
-  std::string input;                 // the bytes standard input holds
-  std::int32_t readChunk = 0;        // > 0: each read yields at most this many bytes
-  bool inputOpen = true;             // false: no standard input handle
-  bool outputOpen = true;            // false: no standard output handle
-  bool errorOpen = true;             // false: no standard error handle
+  std::string input;           // the bytes standard input holds
+  std::int32_t readChunk = 0;  // > 0: each read yields at most this many bytes
+  bool inputOpen = true;       // false: no standard input handle
+  bool outputOpen = true;      // false: no standard output handle
+  bool errorOpen = true;       // false: no standard error handle
   platform::FileKind outputKind = platform::FileKind::kDisk;
-  std::int32_t readError = 0;        // non-zero: every read fails with it
-  std::int32_t shortWrite = 0;       // > 0: each write moves at most this many bytes
-  std::int64_t failCall = 0;         // fail the Nth counted call (1-based), 0 for none
+  std::int32_t readError = 0;   // non-zero: every read fails with it
+  std::int32_t shortWrite = 0;  // > 0: each write moves at most this many bytes
+  std::int64_t failCall = 0;    // fail the Nth counted call (1-based), 0 for none
   std::int32_t failError = platform::error::kAccessDenied;
   std::string moduleName = "sphere";
 
   // --- what happened ---
-  std::int64_t calls = 0;            // counted calls so far
-  std::vector<CallKind> callLog;
-  std::vector<FakeWrite> writes;     // every write call, in order
+  std::int64_t calls = 0;  // counted calls so far
+  std::vector<FakeCall> callLog;
+  std::vector<FakeWrite> writes;  // every write call, in order
   std::vector<platform::Handle> closed;
   std::size_t inputOffset = 0;
   std::int32_t readCalls = 0;

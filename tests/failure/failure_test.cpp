@@ -1,0 +1,186 @@
+// The failure report's text, the run-time error line and the outermost
+// handler's two paths: the report while the failure machinery is in place,
+// the run-time error line while it is not.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "console/text_streams.h"
+#include "failure/failures.h"
+#include "failure/report.h"
+#include "tests/support/fake_platform.h"
+
+namespace sphere {
+namespace {
+
+using testing::Fake;
+
+class Custom final : public Exception {
+ public:
+  Custom(std::u16string message, std::uintptr_t address)
+      : Exception(address), message_(std::move(message)) {}
+  [[nodiscard]] std::u16string_view ClassName() const override { return u"ECustom"; }
+  [[nodiscard]] std::u16string_view Message() const override { return message_; }
+
+ private:
+  std::u16string message_;
+};
+
+std::u16string Format(const Exception& failure, std::uintptr_t address,
+                      std::int32_t capacity = kReportCapacity) {
+  std::u16string text(static_cast<std::size_t>(kReportCapacity), u'#');
+  text.resize(
+      static_cast<std::size_t>(FormatFailureReport(failure, address, text.data(), capacity)));
+  return text;
+}
+
+class Report : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::Reset().moduleName = "sphere.exe";
+    ResetStreams();
+    IoResult = 0;
+  }
+};
+
+TEST_F(Report, FullStopRule) {
+  // The fake places every module at a 16 MiB boundary, so 0x1012AB34 is 0x12AB34 into it.
+  const struct {
+    std::u16string message;
+    std::u16string secondLine;
+  } cases[] = {
+      {u"Disk gone", u"Disk gone.\r\n"},
+      {u"Already stopped.", u"Already stopped.\r\n"},
+      {u"Loud!", u"Loud!.\r\n"},
+      {u"Why?", u"Why?.\r\n"},
+      {u"", u"\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Format(Custom(c.message, 0), 0x1012AB34),
+              u"Exception ECustom in module sphere.exe at 0012AB34.\r\n" + c.secondLine);
+  }
+}
+
+TEST_F(Report, TextIsCutAtItsCapacity) {
+  const std::u16string longMessage(2000, u'x');
+  const std::u16string text = Format(Custom(longMessage, 0), 0x1000000);
+  ASSERT_EQ(text.size(), 1024U);
+  const std::u16string head = u"Exception ECustom in module sphere.exe at 00000000.\r\n";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(text.back(), u'x') << "the line end and the full stop are lost with the end";
+  EXPECT_EQ(Format(Custom(u"m", 0), 0, 9), u"Exception");
+}
+
+TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
+  WriteRuntimeErrorLine(217, 0x12AB34);
+  EXPECT_EQ(Fake().written_out, "Runtime error 217 at 0012AB34\r\n");
+  EXPECT_EQ(Fake().WriteCallsTo(1), 2) << "the line, then CR LF";
+}
+
+TEST_F(Report, RuntimeErrorLineComesAfterPendingOutput) {
+  WriteString(OutputText, u"zadejte r:");
+  WriteRuntimeErrorLine(203, 0xABCDEF12);
+  EXPECT_EQ(Fake().written_out, "zadejte r:Runtime error 203 at ABCDEF12\r\n");
+}
+
+TEST_F(Report, FaultCodesMapToClassesAndNumbers) {
+  const struct {
+    std::uint32_t code;
+    std::u16string_view className;
+    std::u16string_view message;
+    std::int32_t number;
+  } cases[] = {
+      {fault::kFloatDivideByZero, u"EZeroDivide", u"Floating point division by zero", 200},
+      {fault::kFloatInvalidOperation, u"EInvalidOp", u"Invalid floating point operation", 207},
+      {fault::kFloatOverflow, u"EOverflow", u"Floating point overflow", 205},
+      {fault::kFloatStackCheck, u"EInvalidOp", u"Invalid floating point operation", 207},
+  };
+  for (const auto& c : cases) {
+    const FaultException failure = FaultToException(FaultRecord{c.code, 0x1234});
+    std::visit(
+        [&](const auto& e) {
+          EXPECT_EQ(e.ClassName(), c.className);
+          EXPECT_EQ(e.Message(), c.message);
+          EXPECT_EQ(e.Address(), 0x1234U);
+          EXPECT_EQ(e.Record().code, c.code);
+        },
+        failure);
+    EXPECT_EQ(RuntimeErrorNumber(c.code), c.number);
+  }
+}
+
+// Bodies for the outermost handler.
+void OutOfMemoryWithMachinery() {
+  StartFailureMachinery();
+  throw std::bad_alloc();
+}
+void OutOfMemoryWithoutMachinery() { RaiseOutOfMemory(0x4321); }
+void FaultWithoutMachinery() { throw FaultRecord{fault::kFloatOverflow, 0x777}; }
+void ObjectWithoutMachinery() { throw Custom(u"early", 0x99); }
+void FaultWithMachinery() {
+  StartFailureMachinery();
+  WriteString(OutputText, u"pending");
+  throw FaultRecord{fault::kFloatOverflow, 0x1000010};
+}
+
+std::int32_t Guarded(void (*body)()) {
+  try {
+    RunGuarded(body);
+  } catch (const testing::FakeExit& exit) {
+    return exit.code;
+  }
+}
+
+TEST_F(Report, OutOfMemoryIsReportedLikeAnyFailure) {
+  EXPECT_EQ(Guarded(&OutOfMemoryWithMachinery), 1);
+  const std::string head = "Exception EOutOfMemory in module sphere.exe at ";
+  ASSERT_GE(Fake().written_err.size(), head.size());
+  EXPECT_EQ(Fake().written_err.substr(0, head.size()), head);
+  EXPECT_EQ(Fake().written_err.substr(head.size() + 8), ".\r\nOut of memory.\r\n\r\n");
+}
+
+TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {
+  const struct {
+    void (*body)();
+    std::int32_t exitCode;
+    std::string line;
+  } cases[] = {
+      {&OutOfMemoryWithoutMachinery, 203, "Runtime error 203 at 00004321\r\n"},
+      {&FaultWithoutMachinery, 205, "Runtime error 205 at 00000777\r\n"},
+      {&ObjectWithoutMachinery, 217, "Runtime error 217 at 00000099\r\n"},
+  };
+  for (const auto& c : cases) {
+    testing::Reset();
+    ResetStreams();
+    EXPECT_EQ(Guarded(c.body), c.exitCode);
+    EXPECT_EQ(Fake().written_out, c.line);
+    EXPECT_EQ(Fake().written_err, "");
+  }
+}
+
+TEST_F(Report, ReportDrainsPendingOutputFirstAndEndsWithAnEmptyLine) {
+  EXPECT_EQ(Guarded(&FaultWithMachinery), 1);
+  EXPECT_EQ(Fake().written_out, "pending");
+  EXPECT_EQ(
+      Fake().written_err,
+      "Exception EOverflow in module sphere.exe at 00000010.\r\nFloating point overflow.\r\n\r\n");
+  ASSERT_EQ(Fake().writes.size(), 3U);
+  EXPECT_EQ(Fake().writes[0].handle, 1) << "standard output is drained before the report";
+  EXPECT_EQ(Fake().writes[2].bytes, "\r\n")
+      << "the report's text and its last CR LF are two writes";
+}
+
+TEST_F(Report, DrainFailureReplacesTheFirstFailure) {
+  Fake().failCall = 3;  // StdHandle and KindOf of the output, then the drain's write
+  Fake().failError = platform::error::kNoReader;
+  EXPECT_EQ(Guarded(&FaultWithMachinery), 1);
+  EXPECT_EQ(Fake().written_out, "");
+  const std::string& err = Fake().written_err;
+  EXPECT_NE(err.find("Exception EInOutError in module sphere.exe at "), std::string::npos) << err;
+  EXPECT_NE(err.find(".\r\nI/O error 232.\r\n\r\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("EOverflow"), std::string::npos) << "the first failure is never reported";
+}
+
+}  // namespace
+}  // namespace sphere
