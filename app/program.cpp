@@ -1,4 +1,5 @@
 #include "app/program.h"
+
 #include "console/text_streams.h"
 #include "failure/report.h"
 #include "platform/platform.h"

@@ -32,8 +32,7 @@ inline constexpr unsigned kUnderflow = 0x10;
 inline constexpr unsigned kUnmasked = kInvalid | kZeroDivide | kOverflow;
 }  // namespace fp
 
-constexpr Extended MakeExtended(bool negative, std::uint16_t exponent,
-                                std::uint64_t significand) {
+constexpr Extended MakeExtended(bool negative, std::uint16_t exponent, std::uint64_t significand) {
   return Extended{significand,
                   static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | (exponent & 0x7FFFU))};
 }

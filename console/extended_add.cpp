@@ -47,8 +47,9 @@ Extended Add(Extended a, Extended b, unsigned& flags) {
   // Both significands sit with their integer bit at bit 126, which leaves a
   // carry bit above and 63 guard bits below.
   const Uint128 x = static_cast<Uint128>(big.significand) << 63;
-  const Uint128 y = detail::ShiftRightJamming(static_cast<Uint128>(small.significand) << 63,
-                                              static_cast<std::int64_t>(big.exponent) - small.exponent);
+  const Uint128 y =
+      detail::ShiftRightJamming(static_cast<Uint128>(small.significand) << 63,
+                                static_cast<std::int64_t>(big.exponent) - small.exponent);
   Uint128 sum = 0;
   if (bigNegative == smallNegative) {
     sum = x + y;

@@ -23,7 +23,8 @@ Extended FromUnsigned(std::uint64_t value) {
     return Extended{};
   }
   const int shift = std::countl_zero(value);
-  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + 63 - shift), value << shift);
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + 63 - shift),
+                      value << shift);
 }
 
 Extended FromDouble(double value) {
@@ -58,7 +59,8 @@ double ToDouble(Extended a, unsigned& flags) {
       if ((a.significand & detail::kQuietBit) == 0) {
         flags |= fp::kInvalid;
       }
-      return DoubleFromBits(sign | 0x7FF8000000000000U | ((a.significand >> 11) & kDoubleFractionMask));
+      return DoubleFromBits(sign | 0x7FF8000000000000U |
+                            ((a.significand >> 11) & kDoubleFractionMask));
     case Kind::kInfinity:
       return DoubleFromBits(sign | 0x7FF0000000000000U);
     case Kind::kZero:
@@ -104,7 +106,8 @@ double ToDouble(Extended a, unsigned& flags) {
     // A subnormal that rounded up to 2^52 becomes the smallest normal by itself.
     return DoubleFromBits(sign | kept);
   }
-  return DoubleFromBits(sign | (static_cast<std::uint64_t>(exponent) << 52) | (kept & kDoubleFractionMask));
+  return DoubleFromBits(sign | (static_cast<std::uint64_t>(exponent) << 52) |
+                        (kept & kDoubleFractionMask));
 }
 
 Extended RoundToIntegral(Extended a, unsigned& flags) {
@@ -137,7 +140,8 @@ Extended RoundToIntegral(Extended a, unsigned& flags) {
   const std::uint64_t fraction = n.significand << (64 - fractionBits);
   const bool roundBit = (fraction & detail::kIntegerBit) != 0;
   const bool sticky = (fraction << 1) != 0;
-  const std::uint64_t rounded = integral + ((roundBit && (sticky || (integral & 1U) != 0)) ? 1U : 0U);
+  const std::uint64_t rounded =
+      integral + ((roundBit && (sticky || (integral & 1U) != 0)) ? 1U : 0U);
   if (rounded == 0) {
     return detail::SignedZero(negative);
   }

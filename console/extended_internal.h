@@ -47,7 +47,9 @@ constexpr Normalized Normalize(Extended a) {
 }
 
 constexpr Extended SignedZero(bool negative) { return MakeExtended(negative, 0, 0); }
-constexpr Extended SignedInfinity(bool negative) { return MakeExtended(negative, 0x7FFF, kIntegerBit); }
+constexpr Extended SignedInfinity(bool negative) {
+  return MakeExtended(negative, 0x7FFF, kIntegerBit);
+}
 
 // Shifts right by `count` bits, or-ing every bit shifted out into bit 0.
 constexpr Uint128 ShiftRightJamming(Uint128 value, std::int64_t count) {

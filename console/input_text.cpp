@@ -83,8 +83,8 @@ Extended ReadReal(InputStream& stream) {
     token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
   }
   std::array<char16_t, kMaxTokenLength> wide{};
-  const std::int32_t units = platform::AnsiToWide(platform::kCurrentAnsiCodePage, token.data(), length,
-                                                  wide.data(), kMaxTokenLength);
+  const std::int32_t units = platform::AnsiToWide(platform::kCurrentAnsiCodePage, token.data(),
+                                                  length, wide.data(), kMaxTokenLength);
   const ParseResult parsed =
       ParseReal(std::u16string_view(wide.data(), static_cast<std::size_t>(units)));
   if (parsed.position != 0) {

@@ -5,7 +5,7 @@ namespace sphere {
 namespace {
 
 constexpr Extended kDigitMultiplier = MakeExtended(false, 0x4037, 0xB1A2BC2EC5000000U);  // 10^17
-constexpr std::uint64_t kDigitLimit = 1000000000000000000U;                             // 10^18
+constexpr std::uint64_t kDigitLimit = 1000000000000000000U;                              // 10^18
 
 }  // namespace
 
@@ -24,7 +24,7 @@ DigitString MakeDigits(Extended scaled, std::int32_t count) {
     g[static_cast<std::size_t>(i)] = static_cast<char>('0' + units % 10);
     units /= 10;
   }
-  if (count < DigitString::kStored - 1 && g[static_cast<std::size_t>(count + 1)] >= '5') {
+  if (count < DigitString::kStored - 1 && g[static_cast<std::size_t>(count) + 1] >= '5') {
     // Half up at the last digit shown: nines turn to zeros until a digit
     // takes the carry, at the latest g0.
     std::int32_t i = count;

@@ -38,7 +38,7 @@ ParseResult ParseReal(std::u16string_view token);
 Extended ApplyDecimalExponent(Extended v, std::int32_t n);
 
 struct Decimal {
-  Extended scaled;  // s in [1, 16), or 0 for a = 0
+  Extended scaled;        // s in [1, 16), or 0 for a = 0
   std::int32_t exponent;  // E, with a ≈ s × 10^E
 };
 

@@ -121,8 +121,8 @@ void WriteString(OutputStream& stream, std::u16string_view text) {
       --take;
     }
     const std::int32_t count =
-        platform::WideToAnsi(ansiCodePage, text.data(), static_cast<std::int32_t>(take), bytes.data(),
-                             static_cast<std::int32_t>(bytes.size()));
+        platform::WideToAnsi(ansiCodePage, text.data(), static_cast<std::int32_t>(take),
+                             bytes.data(), static_cast<std::int32_t>(bytes.size()));
     PutBytes(stream, bytes.data(), count);
     text.remove_prefix(take);
   }

@@ -40,7 +40,9 @@ class MantissaAccumulator {
 // still changes the result.
 class ExponentAccumulator {
  public:
-  void Append(std::uint32_t digit) { value_ = std::min<std::int64_t>(value_ * 10 + digit, kSaturation); }
+  void Append(std::uint32_t digit) {
+    value_ = std::min<std::int64_t>(value_ * 10 + digit, kSaturation);
+  }
   [[nodiscard]] std::int64_t Value(bool negative) const { return negative ? -value_ : value_; }
 
  private:
@@ -102,9 +104,9 @@ ParseResult ParseReal(std::u16string_view token) {
   if (i < length) {
     return reject(i);
   }
-  const std::int64_t scale =
-      std::clamp<std::int64_t>(exponent.Value(exponentNegative) - fractionDigits,
-                               std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  const std::int64_t scale = std::clamp<std::int64_t>(
+      exponent.Value(exponentNegative) - fractionDigits, std::numeric_limits<std::int32_t>::min(),
+      std::numeric_limits<std::int32_t>::max());
   Extended value = ApplyDecimalExponent(mantissa.Value(), static_cast<std::int32_t>(scale));
   if (negative) {
     value = Negate(value);

@@ -68,9 +68,9 @@ void ReportFailure(const Exception& failure, std::uintptr_t address) {
   DrainText(OutputText);
   CheckIo();
   // An OEM code page takes at most two bytes a character.
-  std::array<std::uint8_t, 2 * kReportCapacity> bytes{};
-  const std::int32_t count =
-      platform::WideToOem(text.data(), length, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  std::array<std::uint8_t, static_cast<std::size_t>(2) * kReportCapacity> bytes{};
+  const std::int32_t count = platform::WideToOem(text.data(), length, bytes.data(),
+                                                 static_cast<std::int32_t>(bytes.size()));
   const platform::Handle error = platform::StdHandle(platform::StdHandleId::kError);
   if (error != platform::kInvalidHandle) {
     static constexpr std::array<std::uint8_t, 2> kLineEnd{13, 10};

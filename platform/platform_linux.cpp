@@ -91,7 +91,8 @@ void CloseHandle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   for (;;) {
-    const ssize_t count = ::read(static_cast<int>(handle), buffer, static_cast<std::size_t>(capacity));
+    const ssize_t count =
+        ::read(static_cast<int>(handle), buffer, static_cast<std::size_t>(capacity));
     if (count >= 0) {
       return IoOutcome{true, static_cast<std::int32_t>(count), 0};
     }
@@ -103,7 +104,8 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   for (;;) {
-    const ssize_t written = ::write(static_cast<int>(handle), bytes, static_cast<std::size_t>(count));
+    const ssize_t written =
+        ::write(static_cast<int>(handle), bytes, static_cast<std::size_t>(count));
     if (written >= 0) {
       return IoOutcome{true, static_cast<std::int32_t>(written), 0};
     }
@@ -140,7 +142,8 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   // no module worth naming.
   Dl_info info{};
   const auto executable = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
-  if (::dladdr(reinterpret_cast<void*>(address), &info) == 0 ||
+  if (::dladdr(reinterpret_cast<void*>(address), &info) ==
+          0 ||  // NOLINT(performance-no-int-to-ptr)
       reinterpret_cast<std::uintptr_t>(info.dli_fbase) != executable) {
     return 0;
   }
