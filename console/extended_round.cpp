@@ -39,8 +39,16 @@ Extended PropagateNaN(Extended a, Extended b, unsigned& flags) {
     flags |= fp::kInvalid;
   }
   Extended chosen = aNaN ? a : b;
-  if (aNaN && bNaN && (b.significand | kQuietBit) > (a.significand | kQuietBit)) {
-    chosen = b;
+  if (aNaN && bNaN) {
+    // A quiet NaN wins over a signaling one; between two of a kind, the
+    // larger significand.
+    const bool aQuiet = (a.significand & kQuietBit) != 0;
+    const bool bQuiet = (b.significand & kQuietBit) != 0;
+    if (aQuiet != bQuiet) {
+      chosen = aQuiet ? a : b;
+    } else if ((b.significand | kQuietBit) > (a.significand | kQuietBit)) {
+      chosen = b;
+    }
   }
   chosen.significand |= kQuietBit;
   return chosen;

@@ -433,6 +433,23 @@ TEST(ExtendedOracle, Divide) { CompareBinary(Operation::kDivide, DivideCase, 100
 TEST(ExtendedOracle, Add) { CompareBinary(Operation::kAdd, AddCase, 1003); }
 TEST(ExtendedOracle, Subtract) { CompareBinary(Operation::kSubtract, AddCase, 1004); }
 
+// A signaling NaN met with a quiet one: the quiet operand comes back, in
+// either order and for every operation, and the invalid flag is raised.
+TEST(ExtendedOracle, QuietNaNWinsOverSignalingNaN) {
+  const Extended signaling = MakeExtended(false, 0x7FFF, 0xA000000000000001U);
+  const Extended quiet = MakeExtended(true, 0x7FFF, 0xC000000000000002U);
+  for (const Operation op :
+       {Operation::kMultiply, Operation::kDivide, Operation::kAdd, Operation::kSubtract}) {
+    for (const auto& [a, b] : {std::pair{signaling, quiet}, std::pair{quiet, signaling}}) {
+      SCOPED_TRACE(std::string(NameOf(op)) + " " + Hex(a) + ", " + Hex(b));
+      const Outcome ours = Software(op, a, b);
+      const Outcome oracle = Hardware(op, a, b);
+      EXPECT_EQ(Hex(ours.value), Hex(oracle.value));
+      EXPECT_EQ(ours.flags, oracle.flags);
+    }
+  }
+}
+
 TEST(ExtendedOracle, RoundToIntegral) {
   Draw d(1005);
   Mismatches mismatches("RoundToIntegral");
