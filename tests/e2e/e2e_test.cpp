@@ -45,11 +45,10 @@ std::string ExpectReport(const RunOutcome& outcome, const std::string& className
   return match.size() > 1 ? match[1].str() : std::string();
 }
 
-void SkipWithoutPosixDescriptors() {
-  if (RunsOnWindows()) {
-    GTEST_SKIP() << "needs POSIX descriptors of the program's own platform";
-  }
-}
+// Faults made with POSIX descriptors (closed handles, /dev/full, a pipe
+// without a reader, a pseudo-terminal) mean something else to a program
+// running under Wine.
+constexpr const char* kNeedsPosix = "needs POSIX descriptors of the program's own platform";
 
 struct RadiusCase {
   const char* input;
@@ -174,7 +173,9 @@ TEST(Reports, OutputToAFileHoldsThePromptDrainedBeforeTheReport) {
 }
 
 TEST(IoFaults, ClosedOrUnreadableStandardHandles) {
-  SkipWithoutPosixDescriptors();
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
   const RunOutcome noInput = RunSphere({.input = "5\r\n", .in = InputMode::kClosed});
   EXPECT_EQ(noInput.out, kPrompt);
   ExpectReport(noInput, "EInOutError", "I/O error 104");
@@ -188,26 +189,34 @@ TEST(IoFaults, ClosedOrUnreadableStandardHandles) {
 }
 
 TEST(IoFaults, FullDeviceFailsThePromptAtOnce) {
-  SkipWithoutPosixDescriptors();
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
   const RunOutcome outcome = RunSphere({.input = "5\r\n\r\n", .out = OutputMode::kFullDevice});
   ExpectReport(outcome, "EInOutError", "I/O error 112");
 }
 
 TEST(IoFaults, PipeWithoutReaderReportsTheWriteNotTheInput) {
-  SkipWithoutPosixDescriptors();
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
   const RunOutcome outcome = RunSphere({.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader});
   ExpectReport(outcome, "EInOutError", "I/O error 232");
 }
 
 TEST(IoFaults, LastWriteFailingIsReportedNotPassedForSuccess) {
-  SkipWithoutPosixDescriptors();
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
   const RunOutcome outcome =
       RunSphere({.input = "5\r\n\r\n", .out = OutputMode::kPipeWithoutReader});
   ExpectReport(outcome, "EInOutError", "I/O error 232");
 }
 
 TEST(IoFaults, ClosedStandardErrorStillEndsWithOne) {
-  SkipWithoutPosixDescriptors();
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
   const RunOutcome outcome = RunSphere({.input = "abc\r\n", .err = ErrorMode::kClosed});
   EXPECT_EQ(outcome.out, kPrompt);
   EXPECT_EQ(outcome.exitCode, 1);
@@ -215,7 +224,9 @@ TEST(IoFaults, ClosedStandardErrorStillEndsWithOne) {
 }
 
 TEST(Buffering, ShortRunToAFileIsOneWrite) {
-  SkipWithoutPosixDescriptors();
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
   if (std::system("command -v strace >/dev/null 2>&1") != 0 || CommandFor("").size() != 1) {
     GTEST_SKIP() << "needs strace and a native binary";
   }
@@ -239,9 +250,8 @@ TEST(Buffering, ShortRunToAFileIsOneWrite) {
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {
-    SkipWithoutPosixDescriptors();
-    if (IsSkipped()) {
-      return;
+    if (RunsOnWindows()) {
+      GTEST_SKIP() << kNeedsPosix;
     }
     struct termios settings {};
     cfmakeraw(&settings);

@@ -1,0 +1,206 @@
+// The platform services on Windows: the kernel32 console, file, code-page,
+// memory and module services, with their own handles and error numbers.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace sphere::platform {
+
+namespace {
+
+// A handle travels as an integer; the system wants it back as a pointer.
+HANDLE ToHandle(Handle handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// The error of the call that just failed; a failure never records 0.
+std::int32_t LastError() {
+  const DWORD code = ::GetLastError();
+  return code == ERROR_SUCCESS ? error::kGeneralFailure : static_cast<std::int32_t>(code);
+}
+
+// The length of the longest leading part of a text of `count` items for
+// which `fits(length)` holds. The space a conversion needs grows with the
+// length converted, so a bisection finds it.
+template <typename Fits>
+std::int32_t LongestFitting(std::int32_t count, Fits fits) {
+  std::int32_t fitting = 0;
+  std::int32_t tooLong = count;
+  while (tooLong - fitting > 1) {
+    const std::int32_t middle = fitting + (tooLong - fitting) / 2;
+    if (fits(middle)) {
+      fitting = middle;
+    } else {
+      tooLong = middle;
+    }
+  }
+  return fitting;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// UTF-16 to bytes of `codePage`, with no flags and the code page's own
+// default character. The byte count is asked first; a text that does not fit
+// is converted up to the last whole character that does.
+std::int32_t WideToBytes(UINT codePage, const char16_t* text, std::int32_t count, std::uint8_t* out,
+                         std::int32_t capacity) {
+  if (count <= 0 || capacity <= 0) {
+    return 0;
+  }
+  const auto* wide = reinterpret_cast<LPCWCH>(text);
+  auto* bytes = reinterpret_cast<LPSTR>(out);
+  const auto fits = [&](std::int32_t length) {
+    const int needed =
+        ::WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    return needed > 0 && needed <= capacity;
+  };
+  std::int32_t take = count;
+  if (!fits(count)) {
+    take = LongestFitting(count, fits);
+    // A surrogate pair is one character: it goes whole or not at all.
+    if (take > 0 && IsHighSurrogate(text[take - 1])) {
+      --take;
+    }
+    if (take == 0) {
+      return 0;
+    }
+  }
+  return ::WideCharToMultiByte(codePage, 0, wide, take, bytes, capacity, nullptr, nullptr);
+}
+
+}  // namespace
+
+// Nothing to prepare: a write to a pipe without a reader fails with an error
+// on Windows, and the console needs no set-up of the program's own.
+void PrepareProcess() noexcept {}
+
+Handle StdHandle(StdHandleId id) noexcept {
+  DWORD which = STD_INPUT_HANDLE;
+  if (id == StdHandleId::kOutput) {
+    which = STD_OUTPUT_HANDLE;
+  } else if (id == StdHandleId::kError) {
+    which = STD_ERROR_HANDLE;
+  }
+  // A process without the handle gets a null handle, which is passed on as a
+  // handle: using it then fails with its own error.
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return kInvalidHandle;
+  }
+  return reinterpret_cast<Handle>(handle);
+}
+
+FileKind KindOf(Handle handle) noexcept {
+  switch (::GetFileType(ToHandle(handle))) {
+    case FILE_TYPE_UNKNOWN:
+      return FileKind::kUnknown;
+    case FILE_TYPE_CHAR:
+      return FileKind::kCharacter;
+    case FILE_TYPE_PIPE:
+      return FileKind::kPipe;
+    default:
+      // FILE_TYPE_DISK, and FILE_TYPE_REMOTE, which the system does not use.
+      return FileKind::kDisk;
+  }
+}
+
+void CloseHandle(Handle handle) noexcept { ::CloseHandle(ToHandle(handle)); }
+
+IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
+  DWORD count = 0;
+  if (::ReadFile(ToHandle(handle), buffer, static_cast<DWORD>(capacity), &count, nullptr) == 0) {
+    return IoOutcome{false, 0, LastError()};
+  }
+  return IoOutcome{true, static_cast<std::int32_t>(count), 0};
+}
+
+IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
+  DWORD written = 0;
+  if (::WriteFile(ToHandle(handle), bytes, static_cast<DWORD>(count), &written, nullptr) == 0) {
+    return IoOutcome{false, 0, LastError()};
+  }
+  return IoOutcome{true, static_cast<std::int32_t>(written), 0};
+}
+
+std::uint32_t AnsiCodePage() noexcept { return ::GetACP(); }
+
+std::int32_t AnsiToWide(std::uint32_t codePage, const std::uint8_t* bytes, std::int32_t count,
+                        char16_t* out, std::int32_t capacity) noexcept {
+  if (count <= 0 || capacity <= 0) {
+    return 0;
+  }
+  const UINT page = codePage == kCurrentAnsiCodePage ? CP_ACP : codePage;
+  const auto* text = reinterpret_cast<LPCCH>(bytes);
+  auto* wide = reinterpret_cast<LPWSTR>(out);
+  const auto fits = [&](std::int32_t length) {
+    const int needed = ::MultiByteToWideChar(page, 0, text, length, nullptr, 0);
+    return needed > 0 && needed <= capacity;
+  };
+  // A cut falls between two bytes; in a multibyte code page it may split a
+  // character, whose first bytes then convert as the system converts an
+  // incomplete character. No code page makes more units than bytes, so a
+  // buffer of as many units as bytes is never cut.
+  std::int32_t take = count;
+  if (!fits(count)) {
+    take = LongestFitting(count, fits);
+    if (take == 0) {
+      return 0;
+    }
+  }
+  return ::MultiByteToWideChar(page, 0, text, take, wide, capacity);
+}
+
+std::int32_t WideToAnsi(std::uint32_t codePage, const char16_t* text, std::int32_t count,
+                        std::uint8_t* out, std::int32_t capacity) noexcept {
+  const UINT page = codePage == kCurrentAnsiCodePage ? CP_ACP : codePage;
+  return WideToBytes(page, text, count, out, capacity);
+}
+
+std::int32_t WideToOem(const char16_t* text, std::int32_t count, std::uint8_t* out,
+                       std::int32_t capacity) noexcept {
+  return WideToBytes(CP_OEMCP, text, count, out, capacity);
+}
+
+std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_t capacity,
+                             std::uintptr_t& base) noexcept {
+  MEMORY_BASIC_INFORMATION memory{};
+  const auto* place = reinterpret_cast<LPCVOID>(address);  // NOLINT(performance-no-int-to-ptr)
+  if (::VirtualQuery(place, &memory, sizeof memory) == 0 || memory.State != MEM_COMMIT) {
+    return 0;
+  }
+  // Room for the longest path the system gives; a path that fills it all
+  // was cut, and its last component cannot be trusted.
+  std::array<wchar_t, 32768> path{};
+  const auto size = static_cast<DWORD>(path.size());
+  const DWORD length =
+      ::GetModuleFileNameW(static_cast<HMODULE>(memory.AllocationBase), path.data(), size);
+  if (length == 0 || length >= size) {
+    return 0;
+  }
+  DWORD start = 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (path[i] == L'\\') {
+      start = i + 1;
+    }
+  }
+  std::int32_t written = 0;
+  for (DWORD i = start; i < length && written < capacity; ++i) {
+    name[written++] = static_cast<char16_t>(path[i]);
+  }
+  if (written > 0) {
+    base = reinterpret_cast<std::uintptr_t>(memory.AllocationBase);
+  }
+  return written;
+}
+
+void ExitProcess(std::int32_t code) { ::ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace sphere::platform
