@@ -1,3 +1,5 @@
+#include <array>
+
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "failure/failures.h"
@@ -8,11 +10,27 @@ namespace {
 
 constexpr std::int32_t kScaleLimit = 5120;
 
-// One scaling step. Kept out of line so that a fault raised here carries an
-// address inside the conversion code.
-[[gnu::noinline]] Extended Scale(Extended value, Extended factor, bool multiply) {
+// A table's entries made ready for division.
+template <std::size_t Size>
+std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, Size>& powers) {
+  std::array<PreparedDivisor, Size> prepared{};
+  for (std::size_t i = 0; i < Size; ++i) {
+    prepared[i] = PrepareDivisor(powers[i]);
+  }
+  return prepared;
+}
+
+const std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
+const std::array<PreparedDivisor, 15> kTenDivisors = Prepared(kPowersOfTenTens);
+const std::array<PreparedDivisor, 9> kHundredDivisors = Prepared(kPowersOfTenHundreds);
+
+// One scaling step: a multiplication by the entry, or a division by it.
+// Kept out of line so that a fault raised here carries an address inside
+// the conversion code.
+[[gnu::noinline]] Extended Scale(Extended value, const PreparedDivisor& factor, bool multiply) {
   unsigned flags = 0;
-  const Extended result = multiply ? Multiply(value, factor, flags) : Divide(value, factor, flags);
+  const Extended result =
+      multiply ? Multiply(value, factor.value, flags) : DivideByPrepared(value, factor, flags);
   if ((flags & fp::kUnmasked) != 0) {
     RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   }
@@ -33,12 +51,12 @@ Extended ApplyDecimalExponent(Extended v, std::int32_t n) {
   }
   const bool multiply = n > 0;
   const std::int32_t m = multiply ? n : -n;
-  v = Scale(v, kPowersOfTenUnits[static_cast<std::size_t>(m % 32)], multiply);
+  v = Scale(v, kUnitDivisors[static_cast<std::size_t>(m % 32)], multiply);
   if (const std::int32_t tens = (m / 32) % 16; tens != 0) {
-    v = Scale(v, kPowersOfTenTens[static_cast<std::size_t>(tens - 1)], multiply);
+    v = Scale(v, kTenDivisors[static_cast<std::size_t>(tens - 1)], multiply);
   }
   if (const std::int32_t hundreds = m / 512; hundreds != 0) {
-    v = Scale(v, kPowersOfTenHundreds[static_cast<std::size_t>(hundreds - 1)], multiply);
+    v = Scale(v, kHundredDivisors[static_cast<std::size_t>(hundreds - 1)], multiply);
   }
   return v;
 }

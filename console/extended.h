@@ -67,6 +67,18 @@ Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
 Extended Subtract(Extended a, Extended b, unsigned& flags);
 
+// A divisor made ready for many divisions: with the reciprocal of its
+// significand, when it is normal.
+struct PreparedDivisor {
+  Extended value;
+  std::uint64_t reciprocal;
+};
+PreparedDivisor PrepareDivisor(Extended divisor);
+
+// Divide(a, divisor.value, flags): the same result and the same flags, with
+// the division of the significands done by multiplications.
+Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags);
+
 // a rounded to an integral value, ties to even (the sign of a zero is kept).
 // NaN operands are returned quiet; a signaling NaN sets kInvalid.
 Extended RoundToIntegral(Extended a, unsigned& flags);

@@ -32,6 +32,13 @@ constexpr Kind KindOf(Extended a) {
   return (a.significand & kIntegerBit) == 0 ? Kind::kUnsupported : Kind::kFinite;
 }
 
+// A normal value: an exponent field neither 0 nor all ones, and the integer
+// bit set. Such a value is already in the Normalized form below.
+constexpr bool IsNormal(Extended a) {
+  const std::uint16_t exponent = ExponentOf(a);
+  return exponent != 0 && exponent != kExtendedMaxExponent && (a.significand & kIntegerBit) != 0;
+}
+
 // A finite non-zero value as significand × 2^(exponent − 16383 − 63) with the
 // integer bit set; the exponent may be 0 or negative for subnormal inputs.
 struct Normalized {
@@ -63,12 +70,84 @@ constexpr Uint128 ShiftRightJamming(Uint128 value, std::int64_t count) {
   return (value >> count) | (lost ? 1U : 0U);
 }
 
+// high:low ÷ divisor for high < divisor, so that the quotient fits in 64
+// bits: the exact quotient, rounded down, and the remainder.
+struct WideQuotient {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+inline WideQuotient DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
+#if defined(__x86_64__)
+  // The processor divides 128 by 64 bits in one instruction that gives both
+  // results; the 128-bit operators would call the library's general 128-bit
+  // division once for each.
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+  __asm__("divq %[divisor]"
+          : "=a"(quotient), "=d"(remainder)
+          : [divisor] "rm"(divisor), "a"(low), "d"(high)
+          : "cc");
+  return WideQuotient{quotient, remainder};
+#else
+  const Uint128 dividend = (static_cast<Uint128>(high) << 64) | low;
+  return WideQuotient{static_cast<std::uint64_t>(dividend / divisor),
+                      static_cast<std::uint64_t>(dividend % divisor)};
+#endif
+}
+
+// RoundAndPack for every exponent, out of line.
+Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
+                                 std::uint64_t extra, unsigned& flags);
+
+// The reciprocal of a divisor with its top bit set, as DivideWidePrepared
+// takes it: floor((2^128 − 1) / divisor) − 2^64.
+constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
+  return static_cast<std::uint64_t>(~static_cast<Uint128>(0) / divisor);
+}
+
+// DivideWide for a divisor with its top bit set, whose WideReciprocal is
+// known: two multiplications and a correction in place of a division
+// instruction (Möller and Granlund, "Improved division by invariant
+// integers", algorithm 4). Exact, under DivideWide's condition high < divisor.
+constexpr WideQuotient DivideWidePrepared(std::uint64_t high, std::uint64_t low,
+                                          std::uint64_t divisor, std::uint64_t reciprocal) {
+  const Uint128 estimate =
+      static_cast<Uint128>(reciprocal) * high + ((static_cast<Uint128>(high + 1) << 64) | low);
+  auto quotient = static_cast<std::uint64_t>(estimate >> 64);
+  auto remainder = low - quotient * divisor;
+  // One too many about half the time: corrected by arithmetic, not a branch.
+  const std::uint64_t over =
+      0 - static_cast<std::uint64_t>(remainder > static_cast<std::uint64_t>(estimate));
+  quotient += over;
+  remainder += divisor & over;
+  if (remainder >= divisor) {  // one too few, rarely
+    ++quotient;
+    remainder -= divisor;
+  }
+  return WideQuotient{quotient, remainder};
+}
+
 // Rounds significand:extra to 64 bits and packs the result. `significand` has
 // its integer bit set and stands for 2^(exponent − 16383); `extra` holds the
 // bits below it (bit 63 is the round bit, the rest are sticky). An exponent of
 // 0 or below denormalizes before rounding.
-Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t significand,
-                      std::uint64_t extra, unsigned& flags);
+inline Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t significand,
+                             std::uint64_t extra, unsigned& flags) {
+  if (exponent <= 0 || exponent >= kExtendedMaxExponent - 1) {
+    return RoundAndPackAnyExponent(negative, exponent, significand, extra, flags);
+  }
+  // A normal result that stays finite even when the rounding carries into
+  // the exponent: the usual case, rounded here without a call, and without
+  // a branch on the bits, which the processor could not predict.
+  significand +=
+      (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (significand & 1U));
+  if (significand == 0) {  // rounded up to 2^64
+    significand = kIntegerBit;
+    ++exponent;
+  }
+  return MakeExtended(negative, static_cast<std::uint16_t>(exponent), significand);
+}
 
 // The result of a binary operation with at least one NaN operand.
 Extended PropagateNaN(Extended a, Extended b, unsigned& flags);

@@ -4,8 +4,31 @@ namespace sphere {
 
 using detail::Kind;
 
+namespace {
+
+// x × y for finite non-zero operands, rounded once.
+Extended MultiplyFinite(bool negative, detail::Normalized x, detail::Normalized y,
+                        unsigned& flags) {
+  detail::Uint128 product = static_cast<detail::Uint128>(x.significand) * y.significand;
+  // With the top bit clear, one more shift brings the integer bit up; by
+  // arithmetic rather than a branch, which the processor could not predict.
+  const auto shift = static_cast<unsigned>(1 - (product >> 127));
+  product <<= shift;
+  const std::int32_t exponent =
+      x.exponent + y.exponent - kExtendedBias + 1 - static_cast<std::int32_t>(shift);
+  return detail::RoundAndPack(negative, exponent, static_cast<std::uint64_t>(product >> 64),
+                              static_cast<std::uint64_t>(product), flags);
+}
+
+}  // namespace
+
 Extended Multiply(Extended a, Extended b, unsigned& flags) {
   const bool negative = SignOf(a) != SignOf(b);
+  // Two normal operands, the usual case: nothing to sort out or normalize.
+  if (detail::IsNormal(a) && detail::IsNormal(b)) {
+    return MultiplyFinite(negative, detail::Normalized{ExponentOf(a), a.significand},
+                          detail::Normalized{ExponentOf(b), b.significand}, flags);
+  }
   const Kind kindA = detail::KindOf(a);
   const Kind kindB = detail::KindOf(b);
   if (kindA == Kind::kUnsupported || kindB == Kind::kUnsupported) {
@@ -25,16 +48,7 @@ Extended Multiply(Extended a, Extended b, unsigned& flags) {
   if (kindA == Kind::kZero || kindB == Kind::kZero) {
     return detail::SignedZero(negative);
   }
-  const detail::Normalized x = detail::Normalize(a);
-  const detail::Normalized y = detail::Normalize(b);
-  detail::Uint128 product = static_cast<detail::Uint128>(x.significand) * y.significand;
-  std::int32_t exponent = x.exponent + y.exponent - kExtendedBias + 1;
-  if ((product >> 127) == 0) {
-    product <<= 1;
-    --exponent;
-  }
-  return detail::RoundAndPack(negative, exponent, static_cast<std::uint64_t>(product >> 64),
-                              static_cast<std::uint64_t>(product), flags);
+  return MultiplyFinite(negative, detail::Normalize(a), detail::Normalize(b), flags);
 }
 
 }  // namespace sphere

@@ -2,8 +2,8 @@
 
 namespace sphere::detail {
 
-Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t significand,
-                      std::uint64_t extra, unsigned& flags) {
+Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
+                                 std::uint64_t extra, unsigned& flags) {
   if (exponent <= 0) {
     const Uint128 joined = ShiftRightJamming((static_cast<Uint128>(significand) << 64) | extra,
                                              static_cast<std::int64_t>(1) - exponent);

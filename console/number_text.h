@@ -52,17 +52,42 @@ Decimal NormalizeDecimal(Extended magnitude);
 class DigitString {
  public:
   static constexpr std::int32_t kStored = 19;
-  [[nodiscard]] char Digit(std::int32_t index) const {
-    return index < kStored ? digits_[static_cast<std::size_t>(index)] : '0';
+
+  // g0 … g18 are the 19 decimal digits of number < 10^19, leading zeros
+  // included.
+  explicit constexpr DigitString(std::uint64_t number) : number_(number) {}
+
+  // g0 … g18 as the number they spell.
+  [[nodiscard]] constexpr std::uint64_t Number() const { return number_; }
+  [[nodiscard]] constexpr char Digit(std::int32_t index) const {
+    if (index >= kStored) {
+      return '0';
+    }
+    return static_cast<char>('0' + number_ / kUnits[static_cast<std::size_t>(index)] % 10);
   }
-  std::array<char, kStored> digits_{};
+
+ private:
+  // kUnits[i] = 10^(18 − i), the unit of gi.
+  static constexpr std::array<std::uint64_t, kStored> kUnits = [] {
+    std::array<std::uint64_t, kStored> units{};
+    std::uint64_t unit = 1;
+    for (std::size_t i = units.size(); i-- > 0;) {
+      units[i] = unit;
+      unit *= 10;
+    }
+    return units;
+  }();
+
+  std::uint64_t number_;
 };
 DigitString MakeDigits(Extended scaled, std::int32_t count);
 
 inline constexpr std::int32_t kMaxFormattedLength = 255;
 
 struct FormattedText {
-  std::array<char, kMaxFormattedLength> chars{};
+  // Only the first `length` characters are set: the buffer is not cleared,
+  // since that would cost more than building a usual text.
+  std::array<char, kMaxFormattedLength> chars;
   std::int32_t length = 0;
   [[nodiscard]] std::string_view View() const {
     return {chars.data(), static_cast<std::size_t>(length)};

@@ -1,8 +1,8 @@
 // The platform services on Linux (and other POSIX systems): descriptors 0, 1
 // and 2 stand for the standard handles, and errno values are recorded as the
 // Windows error numbers the same failure gives there.
-#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +54,37 @@ std::int32_t WideToLatin1(const char16_t* text, std::int32_t count, std::uint8_t
     out[written++] = text[i] <= 0xFF ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{'?'};
   }
   return written;
+}
+
+// Whether `address` lies in one of the loaded segments of the object.
+bool InLoadedSegment(const dl_phdr_info& object, std::uintptr_t address) {
+  for (ElfW(Half) i = 0; i < object.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = object.dlpi_phdr[i];
+    // Below the segment the difference wraps around to a huge value.
+    if (segment.p_type == PT_LOAD &&
+        address - object.dlpi_addr - segment.p_vaddr < segment.p_memsz) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct ExecutableSearch {
+  std::uintptr_t header;   // the executable's ELF header: marks its object
+  std::uintptr_t address;  // the address asked about
+  bool inside;
+};
+
+// Visits the loaded objects until the executable, the one that holds its own
+// header, and notes whether the address lies in it. Works alike in a
+// dynamically and a statically linked program.
+int VisitObject(dl_phdr_info* object, std::size_t /*size*/, void* data) {
+  auto& search = *static_cast<ExecutableSearch*>(data);
+  if (!InLoadedSegment(*object, search.header)) {
+    return 0;
+  }
+  search.inside = InLoadedSegment(*object, search.address);
+  return 1;
 }
 
 }  // namespace
@@ -140,11 +171,10 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
                              std::uintptr_t& base) noexcept {
   // Only the executable's own code raises failures; an address elsewhere has
   // no module worth naming.
-  Dl_info info{};
   const auto executable = reinterpret_cast<std::uintptr_t>(&__ehdr_start);
-  if (::dladdr(reinterpret_cast<void*>(address), &info) ==
-          0 ||  // NOLINT(performance-no-int-to-ptr)
-      reinterpret_cast<std::uintptr_t>(info.dli_fbase) != executable) {
+  ExecutableSearch search{executable, address, false};
+  ::dl_iterate_phdr(&VisitObject, &search);
+  if (!search.inside) {
     return 0;
   }
   char path[4096];
