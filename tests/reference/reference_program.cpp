@@ -1,0 +1,116 @@
+#include "tests/reference/reference_program.h"
+
+#include "tests/reference/reference_number_text.h"
+
+namespace sphere::reference {
+
+namespace {
+
+constexpr std::string_view kPrompt = "zadejte r:";
+constexpr std::string_view kLineEnd = "\r\n";
+
+struct StoreOverflow {};
+
+Real64 Store(const Real80& value) {
+  bool overflow = false;
+  const Real64 stored = Real64::Store(value, overflow);
+  if (overflow) {
+    throw StoreOverflow{};
+  }
+  return stored;
+}
+
+ProgramOutcome Failure(std::string className, std::string message) {
+  ProgramOutcome outcome;
+  outcome.out = kPrompt;
+  outcome.exitCode = 1;
+  outcome.failureClass = std::move(className);
+  outcome.failureMessage = std::move(message);
+  return outcome;
+}
+
+ProgramOutcome Overflow() { return Failure("EOverflow", "Floating point overflow"); }
+
+}  // namespace
+
+SphereOutcome ComputeSphere(const Real80& read) {
+  SphereOutcome outcome;
+  SphereEnd step = SphereEnd::kRadiusStore;
+  try {
+    const Real64 radius = Store(read);
+    outcome.radius = radius.Bits();
+
+    step = SphereEnd::kVolumeStore;
+    const Real80 r = radius.Widened();
+    const Real80 t1 = Multiply(r, r);
+    const Real80 t2 = Multiply(t1, r);
+    const Real80 t3 = Multiply(t2, Real80::FromBits(kFourThirdsPi));
+    const Real64 volume = Store(t3);
+    outcome.volume = volume.Bits();
+
+    step = SphereEnd::kSurfaceStore;
+    const Real80 u1 = Multiply(r, r);
+    const Real80 u2 = Multiply(u1, Real80::FromBits(kFourPi));
+    const Real64 surface = Store(u2);
+    outcome.surface = surface.Bits();
+
+    outcome.lines = "polomer:" + WriteRealText(radius.Widened(), 7, 2) + std::string(kLineEnd) +
+                    "objem je:" + WriteRealText(volume.Widened(), 2, 2) + std::string(kLineEnd) +
+                    "povrch je" + WriteRealText(surface.Widened(), 7, 2) + std::string(kLineEnd);
+  } catch (const StoreOverflow&) {
+    outcome.end = step;
+  }
+  return outcome;
+}
+
+std::optional<std::string> FirstToken(std::string_view input) {
+  std::size_t i = 0;
+  const auto ended = [&] { return i >= input.size() || input[i] == '\x1A'; };
+  while (!ended() && static_cast<unsigned char>(input[i]) <= 32) {
+    ++i;
+  }
+  if (ended()) {
+    return std::nullopt;
+  }
+  std::string token;
+  while (!ended() && static_cast<unsigned char>(input[i]) > 32 && token.size() < 64) {
+    token.push_back(input[i++]);
+  }
+  return token;
+}
+
+ProgramOutcome RunProgram(std::string_view input) {
+  Real80 read = Real80::Zero(false);
+  bool rejected = false;
+  if (const std::optional<std::string> token = FirstToken(input)) {
+    std::u16string units;
+    for (const char byte : *token) {
+      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
+    }
+    const ParseOutcome parsed = ParseReal(units);
+    if (parsed.overflow) {
+      return Overflow();
+    }
+    read = parsed.value;
+    rejected = parsed.position != 0;
+  }
+  // The read value is stored before the check of the read statement.
+  const SphereOutcome sphere = ComputeSphere(read);
+  if (sphere.end == SphereEnd::kRadiusStore) {
+    return Overflow();
+  }
+  if (rejected) {
+    return Failure("EInOutError", "Invalid numeric input");
+  }
+  if (sphere.end != SphereEnd::kRegular) {
+    return Overflow();
+  }
+  ProgramOutcome outcome;
+  outcome.out = std::string(kPrompt) + sphere.lines;
+  outcome.radius = sphere.radius;
+  outcome.volume = sphere.volume;
+  outcome.surface = sphere.surface;
+  return outcome;
+}
+
+}  // namespace sphere::reference

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need, only those that
+# are missing; the package lists are refreshed only when something is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  cmake g++ make          # the build
+  libgtest-dev libgmock-dev  # unit and end-to-end tests
+  clang libclang-rt-14-dev   # sanitizers and libFuzzer
+  clang-format clang-tidy    # the style checks
+  strace                     # counts the program's writes in one end-to-end case
+)
+need=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "install-deps: installing ${need[*]}"
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+fi
+tools/install-cross.sh

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every test: installs what is missing (Debian packages), then
+# the native suites with warnings as errors, the same suites under the
+# address and undefined-behaviour sanitizers, each fuzzer for a short while,
+# the format and clang-tidy checks, and the cross-platform suites (Windows x64
+# under Wine, Linux aarch64 under qemu). Stops at the first stage that fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fuzz_seconds=${SPHERE_FUZZ_SECONDS:-45}
+stages=0
+stage() {
+  printf '\n=== %s\n' "$1"
+  shift
+  "$@"
+  stages=$((stages + 1))
+}
+
+stage "install missing packages" tools/install-deps.sh
+stage "native build, warnings as errors" \
+  bash -c 'cmake -S . -B build -DSPHERE_WERROR=ON && cmake --build build -j2'
+stage "native tests" ctest --test-dir build --output-on-failure -j2
+stage "sanitizers" tools/check-sanitizers.sh
+stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
+stage "format and clang-tidy" tools/check-style.sh build
+stage "Windows x64 and Linux aarch64" tools/cross-test.sh
+
+printf '\ntest-all: %d passed, 0 failed\n' "$stages"
