@@ -1,5 +1,5 @@
 // Corners where the program once disagreed with the exact reference, each
-// with the documented result and the reference's agreement.
+// with the result its rules give and the reference's agreement.
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -83,37 +83,37 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
   file << bytes;
 }
 
-RunOutcome RunSphere(const RunSpec& spec) {
+RunOutcome RunSphere(const RunSetup& setup) {
   const TempDir dir;
   const std::string inPath = dir.Path() + "/in";
   const std::string outPath = dir.Path() + "/out";
   int inPipe[2] = {-1, -1};
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
-  if (spec.in == InputMode::kPipe) {
+  if (setup.in == InputMode::kPipe) {
     CheckSys(::pipe(inPipe) == 0, "pipe");
-  } else if (spec.in == InputMode::kFile) {
-    WriteFileBytes(inPath, spec.input);
+  } else if (setup.in == InputMode::kFile) {
+    WriteFileBytes(inPath, setup.input);
   }
-  if (spec.out == OutputMode::kPipe || spec.out == OutputMode::kPipeWithoutReader) {
+  if (setup.out == OutputMode::kPipe || setup.out == OutputMode::kPipeWithoutReader) {
     CheckSys(::pipe(outPipe) == 0, "pipe");
-    if (spec.out == OutputMode::kPipeWithoutReader) {
+    if (setup.out == OutputMode::kPipeWithoutReader) {
       ::close(outPipe[0]);
       outPipe[0] = -1;
     }
   }
-  if (spec.err == ErrorMode::kPipe) {
+  if (setup.err == ErrorMode::kPipe) {
     CheckSys(::pipe(errPipe) == 0, "pipe");
   }
   const std::vector<std::string> command =
-      CommandFor(spec.binary.empty() ? BinaryUnderTest() : spec.binary);
+      CommandFor(setup.binary.empty() ? BinaryUnderTest() : setup.binary);
 
   const pid_t child = ::fork();
   CheckSys(child >= 0, "fork");
   if (child == 0) {
     // The child's standard handles, as a shell would set them up.
     ::signal(SIGPIPE, SIG_DFL);
-    switch (spec.in) {
+    switch (setup.in) {
       case InputMode::kPipe:
         ::dup2(inPipe[0], 0);
         break;
@@ -127,7 +127,7 @@ RunOutcome RunSphere(const RunSpec& spec) {
         ::close(0);
         break;
     }
-    switch (spec.out) {
+    switch (setup.out) {
       case OutputMode::kPipe:
       case OutputMode::kPipeWithoutReader:
         ::dup2(outPipe[1], 1);
@@ -142,7 +142,7 @@ RunOutcome RunSphere(const RunSpec& spec) {
         ::close(1);
         break;
     }
-    if (spec.err == ErrorMode::kPipe) {
+    if (setup.err == ErrorMode::kPipe) {
       ::dup2(errPipe[1], 2);
     } else {
       ::close(2);
@@ -172,8 +172,8 @@ RunOutcome RunSphere(const RunSpec& spec) {
     quiet.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &quiet, &previous);
     std::size_t done = 0;
-    while (done < spec.input.size()) {
-      const ssize_t n = ::write(inPipe[1], spec.input.data() + done, spec.input.size() - done);
+    while (done < setup.input.size()) {
+      const ssize_t n = ::write(inPipe[1], setup.input.data() + done, setup.input.size() - done);
       if (n <= 0) {
         break;
       }
@@ -200,7 +200,7 @@ RunOutcome RunSphere(const RunSpec& spec) {
   } else if (WIFSIGNALED(status)) {
     outcome.signal = WTERMSIG(status);
   }
-  if (spec.out == OutputMode::kFile) {
+  if (setup.out == OutputMode::kFile) {
     outcome.out = ReadFileBytes(outPath);
   }
   return outcome;

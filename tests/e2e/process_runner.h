@@ -11,7 +11,7 @@ enum class InputMode { kPipe, kFile, kClosed, kDirectory };
 enum class OutputMode { kPipe, kFile, kClosed, kFullDevice, kPipeWithoutReader };
 enum class ErrorMode { kPipe, kClosed };
 
-struct RunSpec {
+struct RunSetup {
   std::string input;
   InputMode in = InputMode::kPipe;
   OutputMode out = OutputMode::kPipe;
@@ -33,7 +33,7 @@ std::string ModuleUnderTest();
 // True when SPHERE_PLATFORM names a platform without POSIX descriptors.
 bool RunsOnWindows();
 
-RunOutcome RunSphere(const RunSpec& spec);
+RunOutcome RunSphere(const RunSetup& setup);
 
 // The command line that starts `binary`: SPHERE_RUNNER's words, then it.
 std::vector<std::string> CommandFor(const std::string& binary);

@@ -1,4 +1,4 @@
-// The reference model checked on its own against the documented examples,
+// The reference model checked on its own against known results,
 // so that a disagreement with the program points at the program.
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ Real80 Widened(std::uint64_t bits) { return Real64::FromBits(bits).Widened(); }
 
 std::u16string Units(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST(ReferenceFormats, DoubleOverflowStartsHalfAnUnitAboveTheLargestDouble) {
+TEST(ReferenceFormats, DoubleOverflowStartsHalfAUnitAboveTheLargestDouble) {
   const Rational threshold = DoubleOverflowThreshold();
   const Rational justBelow = threshold - Rational::PowerOfTwo(900);
   bool overflow = false;
@@ -89,7 +89,7 @@ struct ParseCase {
   std::int32_t position;
 };
 
-TEST(ReferenceParseReal, DocumentedTokens) {
+TEST(ReferenceParseReal, KnownTokens) {
   const ParseCase cases[] = {
       {"5", "5", 0},          {"2.5", "2.5", 0},     {"-3", "-3", 0},       {"+.5", "0.5", 0},
       {"5.", "5", 0},         {".", "0", 0},         {"-.", "-0", 0},       {"e5", "0", 0},
@@ -130,7 +130,7 @@ struct FormatCase {
   std::string text;
 };
 
-TEST(ReferenceFormatFixed, DocumentedValues) {
+TEST(ReferenceFormatFixed, KnownValues) {
   const std::uint64_t twoTo120 = 0x4770000000000000U;
   const FormatCase cases[] = {
       {Widened(NearestDouble("5").Bits()), 7, 2, "   5.00"},
@@ -196,7 +196,7 @@ struct SphereCase {
   std::string_view lines;
 };
 
-TEST(ReferenceProgram, DocumentedRuns) {
+TEST(ReferenceProgram, KnownRuns) {
   const SphereCase cases[] = {
       {"5\r\n\r\n", "polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n"},
       {"1\r\n\r\n", "polomer:   1.00\r\nobjem je:4.19\r\npovrch je  12.57\r\n"},
@@ -222,7 +222,7 @@ TEST(ReferenceProgram, DocumentedRuns) {
   EXPECT_EQ(RunProgram("5\r\n\r\n").out.size(), 62U);
 }
 
-TEST(ReferenceProgram, DocumentedFailures) {
+TEST(ReferenceProgram, KnownFailures) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"abc\r\n", "EInOutError"}, {"5,5\r\n", "EInOutError"},  {"3.6e102\r\n", "EOverflow"},
       {"1e400\r\n", "EOverflow"}, {"2e4932\r\n", "EOverflow"},
@@ -241,7 +241,7 @@ TEST(ReferenceProgram, VolumeAndSurfaceOfFive) {
   EXPECT_EQ(outcome.surface, 0x4073A28C59D5433BU);
 }
 
-TEST(ReferenceProgram, StoreThresholdsOfTheDocument) {
+TEST(ReferenceProgram, StoreThresholdsOfTheVolumeAndSurface) {
   EXPECT_EQ(ComputeSphere(Widened(0x553902CE9269F6D0U)).end, SphereEnd::kRegular);
   EXPECT_EQ(ComputeSphere(Widened(0x553902CE9269F6D1U)).end, SphereEnd::kVolumeStore);
   EXPECT_EQ(ComputeSphere(Widened(0xD53902CE9269F6D1U)).end, SphereEnd::kVolumeStore);
