@@ -261,13 +261,7 @@ class Console : public ::testing::Test {
     child_ = ::forkpty(&master_, nullptr, &settings, nullptr);
     ASSERT_GE(child_, 0);
     if (child_ == 0) {
-      std::vector<char*> argv;
-      for (const std::string& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-      }
-      argv.push_back(nullptr);
-      ::execvp(argv[0], argv.data());
-      ::_exit(127);
+      ExecCommand(command);
     }
   }
   void TearDown() override {

@@ -62,6 +62,16 @@ std::vector<std::string> CommandFor(const std::string& binary) {
   return words;
 }
 
+void ExecCommand(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sphere-e2e-XXXXXX").string();
   CheckSys(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
@@ -150,13 +160,7 @@ RunOutcome RunSphere(const RunSetup& setup) {
     for (int fd = 3; fd < 256; ++fd) {
       ::close(fd);
     }
-    std::vector<char*> argv;
-    for (const std::string& word : command) {
-      argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+    ExecCommand(command);
   }
 
   // The parent keeps only its own ends.

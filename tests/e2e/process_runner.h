@@ -38,6 +38,10 @@ RunOutcome RunSphere(const RunSetup& setup);
 // The command line that starts `binary`: SPHERE_RUNNER's words, then it.
 std::vector<std::string> CommandFor(const std::string& binary);
 
+// In a forked child: replaces the process with `command`; exits with 127 when
+// it cannot be started.
+[[noreturn]] void ExecCommand(const std::vector<std::string>& command);
+
 // A fresh directory for a test's files, removed with the object.
 class TempDir {
  public:
