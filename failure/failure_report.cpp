@@ -96,15 +96,12 @@ void WriteRuntimeErrorLine(std::int32_t number, std::uintptr_t address) {
   for (std::size_t i = 0; i < length; ++i) {
     line[i] = static_cast<std::uint8_t>(i < kTemplate.size() ? kTemplate[i] : '0');
   }
-  std::size_t position = 16;
-  for (std::int64_t rest = number < 0 ? -static_cast<std::int64_t>(number) : number;; rest /= 10) {
+  // Run-time error numbers have three digits: columns 15 to 17.
+  std::int32_t rest = number;
+  for (std::size_t position = 16; position >= 14; --position, rest /= 10) {
     line[position] = static_cast<std::uint8_t>('0' + rest % 10);
-    if (rest < 10 || position == 14) {
-      break;
-    }
-    --position;
   }
-  position = length - 1;
+  std::size_t position = length - 1;
   for (std::uintptr_t rest = address; rest != 0; rest >>= 4) {
     line[position--] = static_cast<std::uint8_t>(kHexDigits[rest & 0xFU]);
   }

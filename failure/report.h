@@ -55,7 +55,6 @@ void WriteRuntimeErrorLine(std::int32_t number, std::uintptr_t address);
 // The failure machinery: started at start-up, shut down by HaltProgram.
 void StartFailureMachinery();
 void ShutDownFailureMachinery();
-[[nodiscard]] bool FailureMachineryActive();
 
 // The one out-of-memory object, made when the machinery starts.
 [[noreturn]] void RaiseOutOfMemory(std::uintptr_t address);

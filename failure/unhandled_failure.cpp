@@ -133,8 +133,6 @@ void ShutDownFailureMachinery() {
   }
 }
 
-bool FailureMachineryActive() { return machinery.active; }
-
 void RaiseOutOfMemory(std::uintptr_t address) { throw OutOfMemoryRaised{address}; }
 
 PendingRuntimeError TakePendingRuntimeError() {
