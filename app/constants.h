@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 
 namespace sphere {
 

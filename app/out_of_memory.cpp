@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "failure/report.h"
+#include "failure/handler.h"
 
 void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);

@@ -1,14 +1,13 @@
 #include "app/program.h"
 
 #include "console/text_streams.h"
+#include "failure/handler.h"
 #include "failure/report.h"
 #include "platform/platform.h"
 
 namespace sphere {
 
 namespace {
-
-std::int32_t processExitCode = 0;
 
 void StartUpAndRun() {
   // The arithmetic is software with the control word's settings built in, so
@@ -17,7 +16,6 @@ void StartUpAndRun() {
   Radius = 0.0;
   Volume = 0.0;
   Surface = 0.0;
-  processExitCode = 0;
   StartFailureMachinery();
   RunStatements();
 }
@@ -26,17 +24,16 @@ void StartUpAndRun() {
 
 void RunProgram() {
   platform::PrepareProcess();
-  RunGuarded(&StartUpAndRun);
+  RunGuarded(&StartUpAndRun, &HaltProgram);
 }
 
 void HaltProgram(std::int32_t exitCode) {
-  processExitCode = exitCode;
   if (const PendingRuntimeError error = TakePendingRuntimeError(); error.pending) {
     WriteRuntimeErrorLine(error.number, error.address);
   }
   ShutDownFailureMachinery();
   CloseStreams();
-  platform::ExitProcess(processExitCode);
+  platform::ExitProcess(exitCode);
 }
 
 }  // namespace sphere

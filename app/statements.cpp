@@ -1,8 +1,7 @@
 #include "app/constants.h"
 #include "app/program.h"
-#include "console/number_text.h"
+#include "arithmetic/fault_record.h"
 #include "console/text_streams.h"
-#include "failure/failures.h"
 
 namespace sphere {
 
@@ -18,19 +17,16 @@ namespace {
 [[gnu::noinline]] double Store(Extended value) {
   unsigned flags = 0;
   const double stored = ToDouble(value, flags);
-  if ((flags & fp::kUnmasked) != 0) {
-    RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
+  RaiseUnmasked(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   return stored;
 }
 
-[[gnu::noinline]] Extended Product(Extended a, Extended b) {
+// One product of the calculation. For every finite double radius the
+// products stay far inside the extended range (the largest is below
+// 2.5e925), so no exception can arise here: only the stores can overflow.
+Extended Product(Extended a, Extended b) {
   unsigned flags = 0;
-  const Extended product = Multiply(a, b, flags);
-  if ((flags & fp::kUnmasked) != 0) {
-    RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
-  return product;
+  return Multiply(a, b, flags);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "arithmetic/extended.h"
 #include "bench/bench_inputs.h"
-#include "console/extended.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <array>
 
+#include "arithmetic/fault_record.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
-#include "failure/failures.h"
 
 namespace sphere {
 
@@ -31,9 +31,7 @@ const std::array<PreparedDivisor, 9> kHundredDivisors = Prepared(kPowersOfTenHun
   unsigned flags = 0;
   const Extended result =
       multiply ? Multiply(value, factor.value, flags) : DivideByPrepared(value, factor, flags);
-  if ((flags & fp::kUnmasked) != 0) {
-    RaiseFloatingPointFault(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
-  }
+  RaiseUnmasked(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   return result;
 }
 
@@ -59,22 +57,6 @@ Extended ApplyDecimalExponent(Extended v, std::int32_t n) {
     v = Scale(v, kHundredDivisors[static_cast<std::size_t>(hundreds - 1)], multiply);
   }
   return v;
-}
-
-Decimal NormalizeDecimal(Extended magnitude) {
-  std::int32_t exponent = 0;
-  while (!IsZero(magnitude)) {
-    const std::int32_t binary = static_cast<std::int32_t>(ExponentOf(magnitude)) - kExtendedBias;
-    // floor(binary × log10(2)), with 19728 / 2^16 standing for log10(2);
-    // the shift of a negative product rounds toward minus infinity.
-    const auto k = static_cast<std::int32_t>((static_cast<std::int64_t>(binary) * 19728) >> 16);
-    if (k == 0) {
-      break;
-    }
-    exponent += k;
-    magnitude = ApplyDecimalExponent(magnitude, -k);
-  }
-  return Decimal{magnitude, exponent};
 }
 
 }  // namespace sphere

@@ -1,15 +1,13 @@
 #include <array>
 #include <bit>
 
-#include "console/extended_internal.h"
+#include "arithmetic/wide_integer.h"
 #include "console/number_text.h"
+#include "console/powers_of_ten.h"
 
 namespace sphere {
 
 namespace {
-
-constexpr Extended kDigitMultiplier = MakeExtended(false, 0x4037, 0xB1A2BC2EC5000000U);  // 10^17
-constexpr std::uint64_t kDigitLimit = 1000000000000000000U;                              // 10^18
 
 // 10^0 … 10^18.
 constexpr std::array<std::uint64_t, 19> kPowersOfTen = [] {
@@ -40,7 +38,7 @@ constexpr std::array<Reciprocal, 19> kReciprocals = [] {
   for (std::size_t j = 0; j < reciprocals.size(); ++j) {
     const std::uint64_t divisor = kPowersOfTen[j];
     const int shift = kDividendBits + std::bit_width(divisor - 1);
-    const detail::Uint128 scale = static_cast<detail::Uint128>(1) << shift;
+    const Uint128 scale = static_cast<Uint128>(1) << shift;
     reciprocals[j] = Reciprocal{static_cast<std::uint64_t>((scale + divisor - 1) / divisor), shift};
   }
   return reciprocals;
@@ -50,54 +48,15 @@ constexpr std::array<Reciprocal, 19> kReciprocals = [] {
 constexpr std::uint64_t RemainderByPowerOfTen(std::uint64_t number, std::size_t j) {
   const Reciprocal reciprocal = kReciprocals[j];
   const auto quotient = static_cast<std::uint64_t>(
-      (static_cast<detail::Uint128>(number) * reciprocal.multiplier) >> reciprocal.shift);
+      (static_cast<Uint128>(number) * reciprocal.multiplier) >> reciprocal.shift);
   return number - quotient * kPowersOfTen[j];
-}
-
-// s × 10^17 rounded to the extended format, then to an integer, ties to even
-// both times: Multiply, RoundToIntegral and IntegralToUnsigned taken together.
-std::uint64_t ScaledUnits(Extended scaled) {
-  // A normal s below 16 has a normal product below 2^61: the general
-  // operations' special cases cannot arise, and the steps are theirs.
-  if (SignOf(scaled) || ExponentOf(scaled) == 0 || ExponentOf(scaled) > kExtendedBias + 3 ||
-      (scaled.significand & detail::kIntegerBit) == 0) {
-    unsigned flags = 0;
-    const Extended product = Multiply(scaled, kDigitMultiplier, flags);
-    return IntegralToUnsigned(RoundToIntegral(product, flags));
-  }
-  // The product as significand × 2^(scale − 63), rounded to 64 bits. The
-  // steps that depend on the bits are arithmetic rather than branches, which
-  // the processor could not predict.
-  detail::Uint128 product =
-      static_cast<detail::Uint128>(scaled.significand) * kDigitMultiplier.significand;
-  const auto shift = static_cast<unsigned>(1 - (product >> 127));  // 1 when the top bit is clear
-  product <<= shift;
-  std::int32_t scale = ExponentOf(scaled) + ExponentOf(kDigitMultiplier) - 2 * kExtendedBias + 1 -
-                       static_cast<std::int32_t>(shift);
-  auto significand = static_cast<std::uint64_t>(product >> 64);
-  const auto extra = static_cast<std::uint64_t>(product);
-  significand +=
-      (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (significand & 1U));
-  if (significand == 0) {  // rounded up to 2^64
-    significand = detail::kIntegerBit;
-    ++scale;
-  }
-  // The product to an integer: scale is at most 60, so 3 to 64 bits are
-  // fraction; below 1/2 (scale < −1) the integer is 0.
-  if (scale < -1) {
-    return 0;
-  }
-  const int fractionBits = 63 - scale;
-  const std::uint64_t integral = (significand >> 1) >> (fractionBits - 1);
-  const std::uint64_t fraction = significand << (64 - fractionBits);
-  return integral +
-         ((fraction >> 63) & (static_cast<std::uint64_t>((fraction << 1) != 0) | (integral & 1U)));
 }
 
 }  // namespace
 
 DigitString MakeDigits(Extended scaled, std::int32_t count) {
-  std::uint64_t number = ScaledUnits(scaled);
+  // s × 10^17 rounded to the extended format, then to an integer.
+  std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
   if (number >= 2 * kDigitLimit) {
     // Only for an s of 20 or more: g0 is 1, and g1 … g18 keep the last 18
     // digits of the rest.

@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 
 namespace sphere {
-
-struct OutputStream;
 
 struct ParseResult {
   Extended value;
@@ -100,9 +98,5 @@ struct FormattedText {
 // "-Inf", every other all-ones exponent pattern "Nan". Decimals above 216
 // count as 216; negative decimals select the exponent form. Never fails.
 FormattedText FormatFixed(Extended value, std::int32_t width, std::int32_t decimals);
-
-// Writes FormatFixed's text to `stream`, padded in front to `width` when the
-// width is wider than the text can be. Stream failures are left in IoResult.
-void WriteReal(OutputStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 
 }  // namespace sphere

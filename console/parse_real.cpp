@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "console/number_text.h"
+#include "console/powers_of_ten.h"
 
 namespace sphere {
 
@@ -30,7 +31,6 @@ class MantissaAccumulator {
 
  private:
   static constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
-  static constexpr Extended kTen = MakeExtended(false, 0x4002, 0xA000000000000000U);
   std::uint64_t integer_ = 0;
   Extended value_{};
   bool extended_ = false;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 #include "failure/failures.h"
 #include "platform/platform.h"
 
@@ -75,6 +75,9 @@ void PutBytes(OutputStream& stream, const std::uint8_t* bytes, std::int32_t coun
 void PutSpaces(OutputStream& stream, std::int32_t count);
 // Appends a text converted to the ANSI code page.
 void WriteString(OutputStream& stream, std::u16string_view text);
+// Appends FormatFixed's text, padded in front to `width` when the width is
+// wider than the text can be (widths above 255).
+void WriteReal(OutputStream& stream, Extended value, std::int32_t width, std::int32_t decimals);
 // Appends CR LF, then flushes as FlushText does.
 void WriteLineEnd(OutputStream& stream);
 // Writes pending bytes out when the stream is an open console; otherwise

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "arithmetic/fault_record.h"
+
 namespace sphere {
 
 class Exception {
@@ -45,17 +47,8 @@ class EInOutError final : public Exception {
 };
 
 class EHeapException : public Exception {
- public:
-  // Set only when the failure machinery shuts down; until then the object is
-  // shared by every out-of-memory failure and must not be released.
-  [[nodiscard]] bool ReleaseAllowed() const { return releaseAllowed_; }
-  void AllowRelease() { releaseAllowed_ = true; }
-
  protected:
   using Exception::Exception;
-
- private:
-  bool releaseAllowed_ = false;
 };
 
 class EOutOfMemory final : public EHeapException {
@@ -64,19 +57,6 @@ class EOutOfMemory final : public EHeapException {
   [[nodiscard]] std::u16string_view ClassName() const override { return u"EOutOfMemory"; }
   [[nodiscard]] std::u16string_view Message() const override { return u"Out of memory"; }
 };
-
-// The platform's record of a processor fault: its code and fault address.
-struct FaultRecord {
-  std::uint32_t code;
-  std::uintptr_t address;
-};
-
-namespace fault {
-inline constexpr std::uint32_t kFloatDivideByZero = 0xC000008EU;
-inline constexpr std::uint32_t kFloatInvalidOperation = 0xC0000090U;
-inline constexpr std::uint32_t kFloatOverflow = 0xC0000091U;
-inline constexpr std::uint32_t kFloatStackCheck = 0xC0000092U;
-}  // namespace fault
 
 class EExternal : public Exception {
  public:
@@ -118,10 +98,5 @@ class EZeroDivide final : public EMathError {
     return u"Floating point division by zero";
   }
 };
-
-// Throws the FaultRecord that the exception flags of an extended operation
-// stand for: invalid operation first, then division by zero, then overflow.
-// `flags` must hold at least one of them.
-[[noreturn]] void RaiseFloatingPointFault(unsigned flags, std::uintptr_t address);
 
 }  // namespace sphere

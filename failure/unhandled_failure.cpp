@@ -1,16 +1,19 @@
 #include <new>
 #include <optional>
 
-#include "app/program.h"
+#include "failure/handler.h"
 #include "failure/report.h"
+#include "platform/platform.h"
 
 namespace sphere {
 
 namespace {
 
-// The failure machinery's state: whether it is in place, the out-of-memory
-// object it made, and a run-time error left for HaltProgram.
+// The failure machinery's state: the end sequence the handler ends the run
+// with, whether the machinery is in place, the out-of-memory object it made,
+// and a run-time error left for the end sequence.
 struct FailureMachinery {
+  EndSequence end = nullptr;
   bool active = false;
   std::optional<EOutOfMemory> outOfMemory;
   PendingRuntimeError pending;
@@ -28,9 +31,15 @@ std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
   return runtime_error::kUnhandledObject;
 }
 
+[[noreturn]] void EndRun(std::int32_t exitCode) {
+  machinery.end(exitCode);
+  // The end sequence does not return; should it, the process still ends.
+  platform::ExitProcess(exitCode);
+}
+
 [[noreturn]] void EndWithRuntimeError(std::int32_t number, std::uintptr_t address) {
   machinery.pending = PendingRuntimeError{number, address, true};
-  HaltProgram(number);
+  EndRun(number);
 }
 
 [[noreturn]] void HandleUnhandledFailure(const Exception& failure, std::uintptr_t address) {
@@ -39,6 +48,7 @@ std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
   }
   try {
     ReportFailure(failure, address);
+    EndRun(kFailureExitCode);
   } catch (const Exception& next) {
     // Standard output failed while the report drained it: that failure is
     // reported in place of this one. The drain left the buffer empty, so the
@@ -75,32 +85,8 @@ struct OutOfMemoryRaised {
 
 }  // namespace
 
-std::int32_t RuntimeErrorNumber(std::uint32_t faultCode) {
-  switch (faultCode) {
-    case fault::kFloatDivideByZero:
-      return runtime_error::kZeroDivide;
-    case fault::kFloatInvalidOperation:
-    case fault::kFloatStackCheck:
-      return runtime_error::kInvalidOp;
-    case fault::kFloatOverflow:
-      return runtime_error::kOverflow;
-    default:
-      return runtime_error::kUnhandledObject;
-  }
-}
-
-FaultException FaultToException(const FaultRecord& record) {
-  switch (record.code) {
-    case fault::kFloatDivideByZero:
-      return EZeroDivide(record);
-    case fault::kFloatOverflow:
-      return EOverflow(record);
-    default:
-      return EInvalidOp(record);
-  }
-}
-
-void RunGuarded(void (*body)()) {
+void RunGuarded(void (*body)(), EndSequence end) {
+  machinery.end = end;
   try {
     body();
   } catch (const FaultRecord& record) {
@@ -114,8 +100,8 @@ void RunGuarded(void (*body)()) {
     // failures; the address given is that of this handler.
     HandleOutOfMemory(CallerAddress());
   }
-  // The body ends the process through HaltProgram; returning from it means
-  // the program itself is broken.
+  // The body ends the process through the end sequence; returning from it
+  // means the program itself is broken.
   EndWithRuntimeError(runtime_error::kUnhandledObject, CallerAddress());
 }
 
@@ -127,10 +113,7 @@ void StartFailureMachinery() {
 
 void ShutDownFailureMachinery() {
   machinery.active = false;
-  if (machinery.outOfMemory.has_value()) {
-    machinery.outOfMemory->AllowRelease();
-    machinery.outOfMemory.reset();
-  }
+  machinery.outOfMemory.reset();
 }
 
 void RaiseOutOfMemory(std::uintptr_t address) { throw OutOfMemoryRaised{address}; }

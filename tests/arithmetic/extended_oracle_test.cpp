@@ -22,7 +22,7 @@
 #include <string>
 #include <utility>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 #include "tests/arithmetic/x87_bridge.h"
 
 namespace sphere {
@@ -76,7 +76,7 @@ struct Outcome {
   unsigned flags = 0;
 };
 
-enum class Operation { kMultiply, kDivide, kAdd, kSubtract };
+enum class Operation { kMultiply, kDivide, kAdd };
 
 const char* NameOf(Operation op) {
   switch (op) {
@@ -86,8 +86,6 @@ const char* NameOf(Operation op) {
       return "Divide";
     case Operation::kAdd:
       return "Add";
-    case Operation::kSubtract:
-      return "Subtract";
   }
   return "?";
 }
@@ -109,9 +107,6 @@ Outcome Hardware(Operation op, Extended a, Extended b) {
     case Operation::kAdd:
       r = x + y;
       break;
-    case Operation::kSubtract:
-      r = x - y;
-      break;
   }
   const unsigned flags = RaisedFlags();
   return Outcome{FromLongDouble(r), flags};
@@ -129,9 +124,6 @@ Outcome Software(Operation op, Extended a, Extended b) {
       break;
     case Operation::kAdd:
       r = Add(a, b, flags);
-      break;
-    case Operation::kSubtract:
-      r = Subtract(a, b, flags);
       break;
   }
   return Outcome{r, flags & fp::kUnmasked};
@@ -431,15 +423,13 @@ void CompareBinary(Operation op, Pair (*generate)(Draw&), std::uint64_t seed) {
 TEST(ExtendedOracle, Multiply) { CompareBinary(Operation::kMultiply, MultiplyCase, 1001); }
 TEST(ExtendedOracle, Divide) { CompareBinary(Operation::kDivide, DivideCase, 1002); }
 TEST(ExtendedOracle, Add) { CompareBinary(Operation::kAdd, AddCase, 1003); }
-TEST(ExtendedOracle, Subtract) { CompareBinary(Operation::kSubtract, AddCase, 1004); }
 
 // A signaling NaN met with a quiet one: the quiet operand comes back, in
 // either order and for every operation, and the invalid flag is raised.
 TEST(ExtendedOracle, QuietNaNWinsOverSignalingNaN) {
   const Extended signaling = MakeExtended(false, 0x7FFF, 0xA000000000000001U);
   const Extended quiet = MakeExtended(true, 0x7FFF, 0xC000000000000002U);
-  for (const Operation op :
-       {Operation::kMultiply, Operation::kDivide, Operation::kAdd, Operation::kSubtract}) {
+  for (const Operation op : {Operation::kMultiply, Operation::kDivide, Operation::kAdd}) {
     for (const auto& [a, b] : {std::pair{signaling, quiet}, std::pair{quiet, signaling}}) {
       SCOPED_TRACE(std::string(NameOf(op)) + " " + Hex(a) + ", " + Hex(b));
       const Outcome ours = Software(op, a, b);
@@ -579,11 +569,12 @@ TEST(ExtendedOracle, ToDouble) {
   }
 }
 
-// FromUnsigned, IntegralToUnsigned and IsLess, which the digit generation
-// and the formatter lean on.
-TEST(ExtendedOracle, IntegersAndOrder) {
+// FromUnsigned and IntegralToUnsigned, and the rounded product to an
+// integer that the digit generation leans on: the x87 product, rounded to
+// an integer by the unit itself (round to nearest, ties to even).
+TEST(ExtendedOracle, IntegersAndRoundedProducts) {
   Draw d(1008);
-  Mismatches mismatches("FromUnsigned/IntegralToUnsigned/IsLess");
+  Mismatches mismatches("FromUnsigned/IntegralToUnsigned/RoundedProductToUnsigned");
   for (int i = 0; i < kDraws / 4; ++i) {
     const std::uint64_t u = d.Bits() >> d.Between(0, 64 - 1);
     volatile std::uint64_t source = u;
@@ -594,18 +585,26 @@ TEST(ExtendedOracle, IntegersAndOrder) {
                        out << u << ": " << Hex(FromUnsigned(u)) << ", x87 " << Hex(oracle);
                      });
 
-    const Pair p = DrawPair(d, [](Draw& dd) {
-      const Extended a = dd.Any();
-      return Pair{a, dd.Coin() ? dd.Any() : dd.Normal(ExponentOf(a) + dd.Between(-1, 1))};
-    });
-    if (IsNaN(p.a) || IsNaN(p.b)) {
+    // Non-negative operands whose product lies below 2^63: a scaled digit
+    // magnitude below 16 times 10^17 half of the time, any such pair else.
+    const std::int32_t scale = d.Between(-70, 62);
+    const std::int32_t left = d.Between(-80, 80);
+    const Extended a =
+        d.Coin() ? Abs(d.Normal(kBias + d.Between(-70, 3))) : Abs(d.Normal(kBias + left));
+    const Extended b = d.Coin() ? MakeExtended(false, 0x4037, 0xB1A2BC2EC5000000U)
+                                : Abs(d.Normal(kBias + scale - (ExponentOf(a) - kBias)));
+    volatile long double x = ToLongDouble(a);
+    volatile long double y = ToLongDouble(b);
+    const long double product = x * y;
+    if (!(product < 9223372036854775808.0L)) {
       continue;
     }
-    volatile long double x = ToLongDouble(p.a);
-    volatile long double y = ToLongDouble(p.b);
-    const bool less = x < y;
-    mismatches.Check(IsLess(p.a, p.b) == less,
-                     [&](std::ostream& out) { out << Hex(p.a) << " < " << Hex(p.b); });
+    volatile long double rounded = std::nearbyint(product);
+    const auto expected = static_cast<std::uint64_t>(rounded);
+    mismatches.Check(RoundedProductToUnsigned(a, b) == expected, [&](std::ostream& out) {
+      out << Hex(a) << " x " << Hex(b) << ": " << RoundedProductToUnsigned(a, b) << ", x87 "
+          << expected;
+    });
   }
 }
 

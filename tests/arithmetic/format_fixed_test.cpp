@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/constants.h"
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 #include "console/number_text.h"
 #include "console/text_streams.h"
 #include "tests/support/fake_platform.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "failure/failures.h"
@@ -110,7 +110,7 @@ TEST(ParseReal, DigitsAreAsciiOnly) {
 TEST(ParseReal, ScalingBeyondTheExtendedRangeRaisesOverflow) {
   const ParseResult passing = ParseReal(u"1e4932");
   EXPECT_EQ(passing.position, 0);
-  EXPECT_FALSE(IsInfinity(passing.value) || IsNaN(passing.value));
+  EXPECT_NE(ExponentOf(passing.value), kExtendedMaxExponent);  // finite
   for (const std::u16string_view token : {u"2e4932", u"-2e4932", u"1e5119", u"20e4931"}) {
     try {
       const ParseResult result = ParseReal(token);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/constants.h"
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 
 namespace sphere {
 namespace {

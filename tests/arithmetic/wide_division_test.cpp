@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "console/extended_internal.h"
+#include "arithmetic/extended_internal.h"
 
 namespace sphere::detail {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 
 #if defined(__x86_64__) && LDBL_MANT_DIG == 64
 #define SPHERE_HAVE_X87 1

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 
 namespace sphere::differential {
 

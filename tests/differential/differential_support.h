@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 #include "tests/reference/binary_formats.h"
 
 namespace sphere::differential {

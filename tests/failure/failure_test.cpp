@@ -6,8 +6,10 @@
 #include <new>
 #include <string>
 
+#include "app/program.h"
 #include "console/text_streams.h"
 #include "failure/failures.h"
+#include "failure/handler.h"
 #include "failure/report.h"
 #include "tests/support/fake_platform.h"
 
@@ -126,7 +128,7 @@ void FaultWithMachinery() {
 
 std::int32_t Guarded(void (*body)()) {
   try {
-    RunGuarded(body);
+    RunGuarded(body, &HaltProgram);
   } catch (const testing::FakeExit& exit) {
     return exit.code;
   }

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
 #include "tests/reference/rational.h"
 
 namespace sphere::reference {

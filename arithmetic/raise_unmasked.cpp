@@ -1,9 +1,12 @@
-#include "console/extended.h"
-#include "failure/failures.h"
+#include "arithmetic/extended.h"
+#include "arithmetic/fault_record.h"
 
 namespace sphere {
 
-void RaiseFloatingPointFault(unsigned flags, std::uintptr_t address) {
+void RaiseUnmasked(unsigned flags, std::uintptr_t address) {
+  if ((flags & fp::kUnmasked) == 0) {
+    return;
+  }
   std::uint32_t code = fault::kFloatOverflow;
   if ((flags & fp::kInvalid) != 0) {
     code = fault::kFloatInvalidOperation;

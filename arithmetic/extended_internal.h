@@ -1,14 +1,15 @@
-// Helpers shared by the extended operations; not part of the public interface.
+// Helpers shared by the extended operations; private to this folder.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "console/extended.h"
+#include "arithmetic/extended.h"
+#include "arithmetic/wide_integer.h"
 
 namespace sphere::detail {
 
-__extension__ using Uint128 = unsigned __int128;
+using sphere::Uint128;
 
 inline constexpr std::uint64_t kIntegerBit = 0x8000000000000000U;
 inline constexpr std::uint64_t kQuietBit = 0x4000000000000000U;
@@ -52,6 +53,21 @@ constexpr Normalized Normalize(Extended a) {
   exponent -= shift;
   return Normalized{exponent, a.significand << shift};
 }
+
+// The increment that rounds `value` to nearest, ties to even, given the bits
+// below it in `extra` (bit 63 the round bit, the rest sticky): 0 or 1,
+// computed without a branch the processor could not predict.
+constexpr std::uint64_t RoundingIncrement(std::uint64_t value, std::uint64_t extra) {
+  return (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (value & 1U));
+}
+
+// The layout of a 64-bit double.
+namespace binary64 {
+inline constexpr std::uint64_t kSignBit = 0x8000000000000000U;
+inline constexpr std::uint64_t kFractionMask = 0x000FFFFFFFFFFFFFU;
+inline constexpr std::int32_t kBias = 1023;
+inline constexpr std::int32_t kMaxExponent = 0x7FF;
+}  // namespace binary64
 
 constexpr Extended SignedZero(bool negative) { return MakeExtended(negative, 0, 0); }
 constexpr Extended SignedInfinity(bool negative) {
@@ -140,8 +156,7 @@ inline Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t
   // A normal result that stays finite even when the rounding carries into
   // the exponent: the usual case, rounded here without a call, and without
   // a branch on the bits, which the processor could not predict.
-  significand +=
-      (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (significand & 1U));
+  significand += RoundingIncrement(significand, extra);
   if (significand == 0) {  // rounded up to 2^64
     significand = kIntegerBit;
     ++exponent;

@@ -1,4 +1,4 @@
-#include "console/extended_internal.h"
+#include "extended_internal.h"
 
 namespace sphere {
 

@@ -1,7 +1,7 @@
 #include <bit>
 #include <utility>
 
-#include "console/extended_internal.h"
+#include "extended_internal.h"
 
 namespace sphere {
 
@@ -68,13 +68,6 @@ Extended Add(Extended a, Extended b, unsigned& flags) {
   const std::int32_t exponent = big.exponent + 1 - leading;
   return detail::RoundAndPack(bigNegative, exponent, static_cast<std::uint64_t>(sum >> 64),
                               static_cast<std::uint64_t>(sum), flags);
-}
-
-Extended Subtract(Extended a, Extended b, unsigned& flags) {
-  if (detail::KindOf(b) == Kind::kNaN) {
-    return Add(a, b, flags);  // a NaN keeps its own sign
-  }
-  return Add(a, Negate(b), flags);
 }
 
 }  // namespace sphere

@@ -41,9 +41,6 @@ constexpr std::uint16_t ExponentOf(Extended a) { return a.signExponent & 0x7FFFU
 constexpr bool IsNaN(Extended a) {
   return ExponentOf(a) == kExtendedMaxExponent && (a.significand << 1) != 0;
 }
-constexpr bool IsInfinity(Extended a) {
-  return ExponentOf(a) == kExtendedMaxExponent && (a.significand << 1) == 0;
-}
 constexpr bool IsZero(Extended a) { return ExponentOf(a) == 0 && a.significand == 0; }
 constexpr Extended Negate(Extended a) {
   return Extended{a.significand, static_cast<std::uint16_t>(a.signExponent ^ 0x8000U)};
@@ -55,7 +52,7 @@ constexpr Extended Abs(Extended a) {
 inline constexpr Extended kPositiveInfinity = MakeExtended(false, 0x7FFF, 0x8000000000000000U);
 inline constexpr Extended kDefaultNaN = MakeExtended(true, 0x7FFF, 0xC000000000000000U);
 
-// a × b, a ÷ b, a + b and a − b, each rounded once. Invalid operations (an
+// a × b, a ÷ b and a + b, each rounded once. Invalid operations (an
 // infinity times zero, zero over zero, infinity over infinity, the sum of
 // opposite infinities, a signaling NaN or an unsupported encoding as operand)
 // give the default NaN and set kInvalid; a finite non-zero value over zero
@@ -65,7 +62,6 @@ inline constexpr Extended kDefaultNaN = MakeExtended(true, 0x7FFF, 0xC0000000000
 Extended Multiply(Extended a, Extended b, unsigned& flags);
 Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
-Extended Subtract(Extended a, Extended b, unsigned& flags);
 
 // A divisor made ready for many divisions: with the reciprocal of its
 // significand, when it is normal.
@@ -99,7 +95,17 @@ double ToDouble(Extended a, unsigned& flags);
 // result is unspecified. Exact.
 std::uint64_t IntegralToUnsigned(Extended a);
 
-// a < b for two values that are not NaN (−0 equals +0).
-bool IsLess(Extended a, Extended b);
+// a × b rounded once to the extended format, then to an integer, ties to even
+// both times: IntegralToUnsigned(RoundToIntegral(Multiply(a, b))) in one
+// step. For non-negative a and b whose rounded product is below 2^64;
+// otherwise the result is unspecified.
+std::uint64_t RoundedProductToUnsigned(Extended a, Extended b);
+
+// The same value in the encoding the operations take: an unnormal (a
+// non-zero exponent field without the integer bit) or a pseudo-denormal
+// (exponent field 0 with the integer bit) is re-encoded as the value it
+// stands for, a pseudo-zero as a zero of its sign. Every other encoding,
+// the all-ones exponent field included, is returned unchanged. Exact.
+Extended Canonicalize(Extended a);
 
 }  // namespace sphere

@@ -1,0 +1,41 @@
+#include "extended_internal.h"
+
+namespace sphere {
+
+std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
+  // Two positive normal operands whose product lies below 2^61: the general
+  // operations' special cases cannot arise and the steps below are theirs,
+  // taken together.
+  const bool fast = detail::IsNormal(a) && detail::IsNormal(b) && !SignOf(a) && !SignOf(b) &&
+                    ExponentOf(a) + ExponentOf(b) <= 2 * kExtendedBias + 59;
+  if (!fast) {
+    unsigned flags = 0;
+    return IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
+  }
+  // The product as significand × 2^(scale − 63), rounded to 64 bits. The
+  // steps that depend on the bits are arithmetic rather than branches, which
+  // the processor could not predict.
+  detail::Uint128 product = static_cast<detail::Uint128>(a.significand) * b.significand;
+  const auto shift = static_cast<unsigned>(1 - (product >> 127));  // 1 when the top bit is clear
+  product <<= shift;
+  std::int32_t scale =
+      ExponentOf(a) + ExponentOf(b) - 2 * kExtendedBias + 1 - static_cast<std::int32_t>(shift);
+  auto significand = static_cast<std::uint64_t>(product >> 64);
+  const auto extra = static_cast<std::uint64_t>(product);
+  significand += detail::RoundingIncrement(significand, extra);
+  if (significand == 0) {  // rounded up to 2^64
+    significand = detail::kIntegerBit;
+    ++scale;
+  }
+  // The product to an integer: the scale is at most 61, so 2 to 64 bits are
+  // fraction; below 1/2 (scale < −1) the integer is 0.
+  if (scale < -1) {
+    return 0;
+  }
+  const int fractionBits = 63 - scale;
+  const std::uint64_t integral = (significand >> 1) >> (fractionBits - 1);
+  const std::uint64_t fraction = significand << (64 - fractionBits);
+  return integral + detail::RoundingIncrement(integral, fraction);
+}
+
+}  // namespace sphere
