@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "arithmetic/extended.h"
+
 namespace sphere {
 
 // The platform's record of a processor fault: its code and fault address.
@@ -18,10 +20,18 @@ inline constexpr std::uint32_t kFloatOverflow = 0xC0000091U;
 inline constexpr std::uint32_t kFloatStackCheck = 0xC0000092U;
 }  // namespace fault
 
-// The one raise point of the arithmetic. When `flags` (as an extended
-// operation reports them) hold an unmasked exception, throws the FaultRecord
-// it stands for, with `address` as fault address: invalid operation first,
-// then division by zero, then overflow. Otherwise returns.
-void RaiseUnmasked(unsigned flags, std::uintptr_t address);
+// Throws the FaultRecord that `flags` stand for, with `address` as fault
+// address: invalid operation first, then division by zero, then overflow.
+// `flags` must hold at least one unmasked exception.
+[[noreturn]] void RaiseFault(unsigned flags, std::uintptr_t address);
+
+// The one raise point of the arithmetic: when `flags` (as an extended
+// operation reports them) hold an unmasked exception, raises its fault;
+// otherwise returns.
+inline void RaiseUnmasked(unsigned flags, std::uintptr_t address) {
+  if ((flags & fp::kUnmasked) != 0) {
+    RaiseFault(flags, address);
+  }
+}
 
 }  // namespace sphere

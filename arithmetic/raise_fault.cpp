@@ -1,12 +1,8 @@
-#include "arithmetic/extended.h"
 #include "arithmetic/fault_record.h"
 
 namespace sphere {
 
-void RaiseUnmasked(unsigned flags, std::uintptr_t address) {
-  if ((flags & fp::kUnmasked) == 0) {
-    return;
-  }
+void RaiseFault(unsigned flags, std::uintptr_t address) {
   std::uint32_t code = fault::kFloatOverflow;
   if ((flags & fp::kInvalid) != 0) {
     code = fault::kFloatInvalidOperation;
