@@ -1,0 +1,126 @@
+# Installation and packages.
+#
+#   cmake --install build --prefix P    P/bin/sphere, P/share/man/man1/sphere.1.gz and
+#                                       P/share/doc/sphere/ (copyright, changelog.gz);
+#                                       P/bin/sphere.exe and P/README.md on Windows
+#   cmake --build build --target package
+#                                       sphere_<version>_<arch>.deb on Linux,
+#                                       sphere-<version>-win64.zip (win32) on Windows
+#
+# The version is the project's (project() in the top-level CMakeLists.txt).
+# Included once, from the end of the top-level CMakeLists.txt.
+
+include(GNUInstallDirs)
+
+install(TARGETS sphere RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(WIN32)
+  # A Windows user unpacks the zip and finds the README beside bin/.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+else()
+  # The manual page with the version filled in, and the package's documents:
+  # the copyright note and the change log, which Debian wants in every
+  # package. The page and the change log are installed compressed, gzip -9n,
+  # so that the bytes carry no name and no time and the package comes out the
+  # same from build to build.
+  set(SPHERE_MAN_PAGE ${PROJECT_BINARY_DIR}/doc/sphere.1)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/sphere.1.in ${SPHERE_MAN_PAGE} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog COPYONLY)
+  find_program(SPHERE_GZIP gzip)
+  if(SPHERE_GZIP)
+    add_custom_command(
+      OUTPUT ${SPHERE_MAN_PAGE}.gz ${PROJECT_BINARY_DIR}/doc/changelog.gz
+      COMMAND ${SPHERE_GZIP} -9 -n -k -f ${SPHERE_MAN_PAGE} ${PROJECT_BINARY_DIR}/doc/changelog
+      DEPENDS ${SPHERE_MAN_PAGE} ${PROJECT_BINARY_DIR}/doc/changelog
+      COMMENT "Compressing the manual page and the change log"
+      VERBATIM)
+    add_custom_target(sphere_docs ALL DEPENDS ${SPHERE_MAN_PAGE}.gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+    set(_sphere_suffix .gz)
+  else()
+    message(STATUS "gzip not found: the manual page and the change log are installed uncompressed")
+    set(_sphere_suffix "")
+  endif()
+  install(FILES ${SPHERE_MAN_PAGE}${_sphere_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/changelog${_sphere_suffix} ${PROJECT_SOURCE_DIR}/doc/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Lintian's overrides belong in the Debian package only: a component of
+  # their own that a plain cmake --install leaves out.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME sphere
+          COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
+
+# --- CPack ---
+
+set(CPACK_PACKAGE_NAME sphere)
+set(CPACK_PACKAGE_VENDOR "sphere developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "volume and surface of a sphere from its radius")
+# The long description, one line of the control file for each line here.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "sphere asks for the radius of a sphere, reads it, prints the radius, the"
+  "volume and the surface with two decimals each, and waits for Enter."
+  "Its arithmetic is 80-bit extended precision done in software and its"
+  "number conversions are its own, so it writes the same bytes on every"
+  "platform. A number it cannot read, a result beyond the range of a double"
+  "or a failed read or write ends the run with a two-line report on standard"
+  "error and exit status 1.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+
+  set(SPHERE_PACKAGE_MAINTAINER "sphere developers <sphere@example.org>"
+      CACHE STRING "The Maintainer field of the Debian package")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SPHERE_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # sphere_<version>_<arch>.deb
+  # One package that holds the default component and the Debian one.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The program is linked statically: it depends on no other package.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+
+  # The architecture is the target's, not that of the machine that runs
+  # CPack: a cross build for aarch64 gives an arm64 package.
+  if(CMAKE_CROSSCOMPILING)
+    set(_sphere_processor ${CMAKE_SYSTEM_PROCESSOR})
+    string(TOLOWER "${_sphere_processor}" _sphere_processor)
+    if(_sphere_processor MATCHES "^(x86_64|amd64)$")
+      set(_sphere_deb_arch amd64)
+    elseif(_sphere_processor MATCHES "^(aarch64|arm64)$")
+      set(_sphere_deb_arch arm64)
+    elseif(_sphere_processor MATCHES "^i[3-6]86$")
+      set(_sphere_deb_arch i386)
+    elseif(_sphere_processor MATCHES "^arm")
+      set(_sphere_deb_arch armhf)
+    elseif(_sphere_processor MATCHES "^(ppc|powerpc)$")
+      set(_sphere_deb_arch powerpc)
+    elseif(_sphere_processor MATCHES "^(ppc64le|powerpc64le)$")
+      set(_sphere_deb_arch ppc64el)
+    elseif(_sphere_processor MATCHES "^(riscv64|s390x)$")
+      set(_sphere_deb_arch ${_sphere_processor})
+    else()
+      message(FATAL_ERROR "No Debian architecture known for processor "
+                          "'${CMAKE_SYSTEM_PROCESSOR}'; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE")
+    endif()
+  else()
+    find_program(SPHERE_DPKG dpkg)
+    if(SPHERE_DPKG)
+      execute_process(COMMAND ${SPHERE_DPKG} --print-architecture
+                      OUTPUT_VARIABLE _sphere_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+  endif()
+  if(_sphere_deb_arch AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_sphere_deb_arch})
+  endif()
+else()
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+include(CPack)
