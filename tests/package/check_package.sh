@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# Checks of the Debian package and the manual page, one per CTest test:
+#
+#   check_package.sh build    BUILD_DIR OUT_DIR   makes OUT_DIR/*.deb with CPack
+#   check_package.sh fields   OUT_DIR VERSION     the control fields
+#   check_package.sh files    OUT_DIR             the file list, owners and modes
+#   check_package.sh run      OUT_DIR MAN_PAGE    unpacks into a scratch root and runs
+#                                                 the installed program
+#   check_package.sh lintian  OUT_DIR             lintian's findings (skipped without it)
+#   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
+#
+# SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build.
+set -euo pipefail
+
+mode=$1
+shift
+
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+# The one package in OUT_DIR.
+package_in() {
+  local packages=("$1"/*.deb)
+  [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] ||
+    fail "expected one .deb in $1, found: ${packages[*]}"
+  printf '%s\n' "${packages[0]}"
+}
+
+# The Debian architecture of an ELF file, from its header: the byte order
+# (EI_DATA) and the machine (e_machine).
+elf_architecture() {
+  local bytes
+  read -r -a bytes < <(od -An -tu1 -w20 -N20 "$1")
+  [ "${bytes[1]} ${bytes[2]} ${bytes[3]}" = "69 76 70" ] || fail "$1 is not an ELF file"
+  local machine
+  if [ "${bytes[5]}" -eq 1 ]; then
+    machine=$((bytes[18] + 256 * bytes[19]))
+  else
+    machine=$((256 * bytes[18] + bytes[19]))
+  fi
+  case "$machine:${bytes[5]}" in
+    62:1) echo amd64 ;;
+    183:1) echo arm64 ;;
+    3:1) echo i386 ;;
+    40:1) echo armhf ;;
+    20:2) echo powerpc ;;
+    21:1) echo ppc64el ;;
+    243:1) echo riscv64 ;;
+    22:2) echo s390x ;;
+    *) fail "no Debian architecture known for ELF machine $machine" ;;
+  esac
+}
+
+case "$mode" in
+  build)
+    build=$1 out=$2
+    rm -rf "$out"
+    mkdir -p "$out"
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
+      { cat "$out/cpack.log" >&2; fail "cpack"; }
+    package=$(package_in "$out")
+    echo "built $package"
+    ;;
+
+  fields)
+    out=$1 version=$2
+    package=$(package_in "$out")
+    [ "$(basename "$package")" = "sphere_${version}_$(dpkg-deb -f "$package" Architecture).deb" ] ||
+      fail "file name $(basename "$package")"
+    # Every field the control file holds, by name: no Depends or any other
+    # relation, since the program is linked statically.
+    fields=$(dpkg-deb -f "$package" | sed -n 's/^\([A-Za-z-]*\):.*/\1/p' | sort | tr '\n' ' ')
+    expected="Architecture Description Installed-Size Maintainer Package Priority Section Version "
+    [ "$fields" = "$expected" ] || fail "fields: got '$fields', expected '$expected'"
+    check_field() {
+      local got
+      got=$(dpkg-deb -f "$package" "$1")
+      [ "$got" = "$2" ] || fail "$1: got '$got', expected '$2'"
+    }
+    check_field Package sphere
+    check_field Version "$version"
+    check_field Section utils
+    check_field Priority optional
+    # The architecture is that of the program inside, read from its ELF header.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    dpkg-deb -x "$package" "$scratch"
+    check_field Architecture "$(elf_architecture "$scratch/usr/bin/sphere")"
+    dpkg-deb -f "$package" Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<> ]+>$' ||
+      fail "Maintainer is not 'Name <address>'"
+    # A one-line summary, then a long description of a few lines.
+    description=$(dpkg-deb -f "$package" Description)
+    [ "$(head -1 <<<"$description")" = "volume and surface of a sphere from its radius" ] ||
+      fail "summary: $(head -1 <<<"$description")"
+    long_lines=$(tail -n +2 <<<"$description" | grep -c '^ [^ ]')
+    [ "$long_lines" -ge 3 ] || fail "long description of $long_lines lines"
+    if awk 'length > 80 { exit 1 }' <<<"$description"; then :; else
+      fail "a description line is longer than 80 characters"
+    fi
+    echo "fields as expected"
+    ;;
+
+  files)
+    out=$1
+    package=$(package_in "$out")
+    # Modes, owners and paths; sizes and times vary.
+    got=$(dpkg-deb -c "$package" | awk '{ print $1, $2, $6 }')
+    expected="drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/sphere
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/sphere/
+-rw-r--r-- root/root ./usr/share/doc/sphere/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/sphere/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/sphere
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/sphere.1.gz"
+    if [ "$got" != "$expected" ]; then
+      diff <(echo "$expected") <(echo "$got") >&2 || true
+      fail "file list (< expected, > got)"
+    fi
+    echo "file list as expected"
+    ;;
+
+  run)
+    out=$1 man_page=$2
+    package=$(package_in "$out")
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$package" "$root"
+    program=$root/usr/bin/sphere
+    read -r -a runner <<<"${SPHERE_RUNNER:-}"
+    expected=$(printf 'zadejte r:polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n' | od -An -c)
+    for input in '5\r\n\r\n' '5\n\n'; do
+      status=0
+      printf "$input" | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
+      [ "$status" -eq 0 ] || fail "input $input: exit status $status"
+      [ "$(od -An -c "$root/stdout")" = "$expected" ] ||
+        fail "input $input: standard output is $(od -An -c "$root/stdout")"
+      [ "$(wc -c <"$root/stdout")" -eq 62 ] || fail "input $input: not 62 bytes"
+      [ ! -s "$root/stderr" ] || fail "input $input: standard error is $(cat "$root/stderr")"
+    done
+    # A failure: the report names the installed program's file name.
+    status=0
+    printf 'abc\n' | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
+    [ "$status" -eq 1 ] || fail "input abc: exit status $status"
+    [ "$(cat "$root/stdout")" = "zadejte r:" ] || fail "input abc: standard output $(cat "$root/stdout")"
+    report=$(od -An -c "$root/stderr" | tr -s ' \n' ' ')
+    printf 'Exception EInOutError in module sphere at 00000000.\r\nInvalid numeric input.\r\n\r\n' \
+      >"$root/pattern"
+    [ "$(wc -c <"$root/stderr")" -eq "$(wc -c <"$root/pattern")" ] &&
+      sed 's/at [0-9A-F]\{8\}\./at 00000000./' "$root/stderr" | cmp -s - "$root/pattern" ||
+      fail "input abc: standard error is $report"
+    # The manual page and the change log as shipped.
+    zcat "$root/usr/share/man/man1/sphere.1.gz" | cmp -s - "$man_page" ||
+      fail "the packaged manual page differs from $man_page"
+    version=$(dpkg-deb -f "$package" Version)
+    top=$(zcat "$root/usr/share/doc/sphere/changelog.gz" | head -1)
+    [[ "$top" == "sphere ($version) "* ]] ||
+      fail "the change log's newest entry is '$top', not version $version"
+    echo "installed program, manual page and change log as expected"
+    ;;
+
+  lintian)
+    out=$1
+    package=$(package_in "$out")
+    if ! command -v lintian >/dev/null; then
+      echo "lintian is not installed"
+      exit 77
+    fi
+    # Errors and warnings fail; the informational tags are shown.
+    lintian --display-info --pedantic --fail-on error,warning "$package"
+    echo "lintian: no error or warning"
+    ;;
+
+  man)
+    page=$1 version=$2
+    head -1 "$page" | grep -q "\"sphere $version\"" || fail "the page's title line lacks the version"
+    warnings=$(groff -man -ww -z "$page" 2>&1)
+    [ -z "$warnings" ] || fail "groff: $warnings"
+    # Rendered for a terminal of 80 columns as man does it (line length 78),
+    # no line may be wider.
+    wide=$(groff -man -Tascii -rLL=78n -P-cbou "$page" 2>&1 | awk 'length > 80')
+    [ -z "$wide" ] || fail "lines wider than 80 columns: $wide"
+    echo "manual page: no warning, no line over 80 columns"
+    ;;
+
+  *)
+    fail "unknown mode $mode"
+    ;;
+esac
