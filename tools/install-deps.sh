@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev   # sanitizers and libFuzzer
   clang-format clang-tidy    # the style checks
   strace                     # counts the program's writes in one end-to-end case
+  groff-base lintian         # the package tests: the manual page and the .deb
 )
 need=()
 for package in "${packages[@]}"; do

@@ -24,5 +24,6 @@ stage "sanitizers" tools/check-sanitizers.sh
 stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build
 stage "Windows x64 and Linux aarch64" tools/cross-test.sh
+stage "packages: .deb for x86-64 and aarch64, Windows zip" tools/package.sh
 
 printf '\ntest-all: %d passed, 0 failed\n' "$stages"
