@@ -29,6 +29,23 @@ bool OpenInput(InputStream& stream) {
 // is still in the buffer.
 void PutBack(InputStream& stream) { --stream.position; }
 
+// One platform read into the buffer. A handle that has no data yet (a
+// non-blocking pipe or socket) is waited on and read again: only bytes, the
+// end of input or a failure come back from here.
+platform::IoOutcome ReadWhenReady(InputStream& stream) {
+  for (;;) {
+    const platform::IoOutcome outcome =
+        platform::ReadFile(stream.handle, stream.buffer.data(), kStreamBufferSize);
+    if (outcome.status != platform::IoStatus::kNotReady) {
+      return outcome;
+    }
+    const std::int32_t error = platform::WaitUntilReady(stream.handle, platform::Direction::kRead);
+    if (error != 0) {
+      return platform::IoOutcome{platform::IoStatus::kFailed, 0, error};
+    }
+  }
+}
+
 }  // namespace
 
 std::int32_t TakeByte(InputStream& stream) {
@@ -38,13 +55,13 @@ std::int32_t TakeByte(InputStream& stream) {
   if (stream.position >= stream.end) {
     stream.position = 0;
     stream.end = 0;
-    const platform::IoOutcome outcome =
-        platform::ReadFile(stream.handle, stream.buffer.data(), kStreamBufferSize);
-    if (!outcome.ok && outcome.error != platform::error::kBrokenPipe) {
+    const platform::IoOutcome outcome = ReadWhenReady(stream);
+    const bool failed = outcome.status == platform::IoStatus::kFailed;
+    if (failed && outcome.error != platform::error::kBrokenPipe) {
       IoResult = outcome.error;
       return kEndOfInput;
     }
-    if (!outcome.ok || outcome.count <= 0) {
+    if (failed || outcome.count <= 0) {
       // End of input: a Ctrl+Z left unread keeps every later take here.
       stream.buffer[0] = kCtrlZ;
       stream.end = 1;

@@ -64,7 +64,15 @@ void ResetStreams() {
 std::int32_t WriteAll(platform::Handle handle, const std::uint8_t* bytes, std::int32_t count) {
   while (count > 0) {
     const platform::IoOutcome outcome = platform::WriteFile(handle, bytes, count);
-    if (!outcome.ok) {
+    if (outcome.status == platform::IoStatus::kNotReady) {
+      // A non-blocking pipe or socket without room: wait, then go on.
+      const std::int32_t error = platform::WaitUntilReady(handle, platform::Direction::kWrite);
+      if (error != 0) {
+        return error;
+      }
+      continue;
+    }
+    if (outcome.status == platform::IoStatus::kFailed) {
       return outcome.error;
     }
     if (outcome.count <= 0) {

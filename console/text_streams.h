@@ -56,7 +56,8 @@ void ResetStreams();
 
 // One byte of input, or kEndOfInput. Ctrl+Z (26) and a read of 0 bytes end
 // the input for good; a failed read records its error and yields end of
-// input, and the next take reads again.
+// input, and the next take reads again. A handle with no data yet is waited
+// on; a failed wait counts as a failed read.
 inline constexpr std::int32_t kEndOfInput = -1;
 std::int32_t TakeByte(InputStream& stream);
 
@@ -96,8 +97,9 @@ void CheckIo();
 // Takes the pending code (and clears it) into a new EInOutError.
 EInOutError CreateIoFailure(std::uintptr_t address);
 
-// Writes all `count` bytes to `handle`, continuing after short writes. On a
-// failure returns the system error number; 0 on success.
+// Writes all `count` bytes to `handle`, continuing after short writes and
+// waiting whenever the handle has no room. On a failure (of a write or of a
+// wait) returns the system error number; 0 on success.
 std::int32_t WriteAll(platform::Handle handle, const std::uint8_t* bytes, std::int32_t count);
 
 }  // namespace sphere

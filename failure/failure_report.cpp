@@ -66,8 +66,8 @@ void ReportFailure(const Exception& failure, std::uintptr_t address) {
   const std::int32_t length = FormatFailureReport(failure, address, text.data(), kReportCapacity);
   DrainText(OutputText);
   CheckIo();
-  // An OEM code page takes at most two bytes a character.
-  std::array<std::uint8_t, static_cast<std::size_t>(2) * kReportCapacity> bytes{};
+  // An OEM code page takes at most three bytes a UTF-16 unit (UTF-8 does).
+  std::array<std::uint8_t, static_cast<std::size_t>(3) * kReportCapacity> bytes{};
   const std::int32_t count = platform::WideToOem(text.data(), length, bytes.data(),
                                                  static_cast<std::int32_t>(bytes.size()));
   const platform::Handle error = platform::StdHandle(platform::StdHandleId::kError);

@@ -1,11 +1,11 @@
 // The narrow seam between the program and the operating system.
 //
 // Everything the program needs from the system goes through these calls:
-// the three standard handles, the kind of a handle, raw reads and writes,
-// the code-page conversions, the module that holds a code address, and the
-// end of the process. One implementation exists per target (Linux, Windows);
-// the tests link a scripted fake in its place. None of these calls throws on
-// an I/O failure: each reports it in its result.
+// the three standard handles, the kind of a handle, raw reads and writes and
+// the wait for a handle to be ready, the code-page conversions, the module
+// that holds a code address, and the end of the process. One implementation exists per target
+// (Linux, Windows); the tests link a scripted fake in its place. None of these calls throws on an
+// I/O failure: each reports it in its result.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +39,27 @@ inline constexpr std::int32_t kNoReader = 232;  // write: the reader has gone
 inline constexpr std::int32_t kDeviceIoError = 1117;
 }  // namespace error
 
-// The outcome of one read or write: on success `count` bytes moved and
-// `error` is 0; on failure `ok` is false and `error` holds the system error
-// number (never 0).
+// How one read or write ended.
+enum class IoStatus : std::int32_t {
+  kDone,      // `count` bytes moved; a read of 0 bytes is the end of input
+  kNotReady,  // nothing moved: the handle is non-blocking and has no data
+              // (read) or no room (write) now; WaitUntilReady, then ask again
+  kFailed,    // nothing moved: `error` holds the system error number
+};
+
+// The outcome of one read or write. `count` is 0 unless the status is kDone;
+// `error` is 0 unless it is kFailed, and never 0 then.
 struct IoOutcome {
-  bool ok;
+  IoStatus status;
   std::int32_t count;
   std::int32_t error;
 };
 
+enum class Direction : std::int32_t { kRead, kWrite };
+
 // Prepares the process before anything else runs (on POSIX: a write to a
-// pipe without a reader must fail, not kill the process).
+// pipe without a reader, or beyond the file-size limit, must fail with an
+// error, not kill the process).
 void PrepareProcess() noexcept;
 
 // The standard handle `id`, or kInvalidHandle when the process has none.
@@ -61,19 +71,28 @@ FileKind KindOf(Handle handle) noexcept;
 // Closes `handle`; the result is not reported.
 void CloseHandle(Handle handle) noexcept;
 
-// One read of at most `capacity` bytes (capacity > 0). A count of 0 with ok
-// means end of input. Interrupted calls are retried here.
+// One read of at most `capacity` bytes (capacity > 0). Interrupted calls are
+// retried here; a handle that is not ready is answered with kNotReady at
+// once. A handle that is open but not for reading fails with kAccessDenied.
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept;
 
 // One write of `count` bytes (count > 0). It may move fewer bytes than asked;
-// completing the rest is the caller's job. Interrupted calls are retried here.
+// completing the rest is the caller's job. Interrupted calls are retried
+// here; a handle that is not ready is answered with kNotReady at once. A
+// handle that is open but not for writing fails with kAccessDenied.
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept;
+
+// Blocks until a read (or write) of `handle` would not answer kNotReady: it
+// would move bytes, meet the end of input or fail. Changes nothing about the
+// handle. Returns 0, or the system error number when the wait itself failed.
+std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept;
 
 // Code pages. An identifier of the system's ANSI code page, and the
 // conversions between it (or the OEM code page) and UTF-16. Each conversion
 // writes at most `capacity` units and returns how many it wrote; a text that
-// does not fit is cut at the capacity. Characters a code page lacks become
-// the platform's default character.
+// does not fit is cut before the first character that does not fit whole.
+// Characters a code page lacks become the platform's default character. An
+// OEM code page may take up to three bytes for one UTF-16 unit.
 inline constexpr std::uint32_t kCurrentAnsiCodePage = 0;  // whatever the system uses now
 std::uint32_t AnsiCodePage() noexcept;
 std::int32_t AnsiToWide(std::uint32_t codePage, const std::uint8_t* bytes, std::int32_t count,
@@ -85,7 +104,9 @@ std::int32_t WideToOem(const char16_t* text, std::int32_t count, std::uint8_t* o
 
 // The module whose code holds `address`: its file name (the last path
 // component, at most `capacity` units) and its load address. Returns the
-// length of the name, or 0 when no module holds the address.
+// length of the name, or 0 when no module holds the address. A name the
+// system keeps as bytes is decoded from UTF-8, each byte that is not part of
+// a well-formed sequence becoming one '?'.
 std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_t capacity,
                              std::uintptr_t& base) noexcept;
 

@@ -1,13 +1,19 @@
 // The platform services on Linux (and other POSIX systems): descriptors 0, 1
-// and 2 stand for the standard handles, and errno values are recorded as the
-// Windows error numbers the same failure gives there.
+// and 2 stand for the standard handles, errno values are recorded as the
+// Windows error numbers the same failure gives there, Latin-1 stands for the
+// ANSI code page and UTF-8 for the OEM code page.
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -45,13 +51,141 @@ std::int32_t ErrorNumber(int posixError) {
   }
 }
 
-// Latin-1 stands for the code pages: each byte is the code unit of the same
-// number, and a unit above 255 has no byte and becomes '?'.
+// The error of a read or write of `descriptor` that failed with `posixError`.
+// EBADF also answers a descriptor that is open, but not for this direction:
+// that is a handle without the access right, which Windows denies.
+std::int32_t TransferErrorNumber(int posixError, int descriptor) {
+  if (posixError == EBADF && ::fcntl(descriptor, F_GETFL) != -1) {
+    return error::kAccessDenied;
+  }
+  return ErrorNumber(posixError);
+}
+
+bool NotReady(int posixError) { return posixError == EAGAIN || posixError == EWOULDBLOCK; }
+
+// Latin-1 stands for the ANSI code page: each byte is the code unit of the
+// same number, and a unit above 255 has no byte and becomes '?'.
 std::int32_t WideToLatin1(const char16_t* text, std::int32_t count, std::uint8_t* out,
                           std::int32_t capacity) {
   std::int32_t written = 0;
   for (std::int32_t i = 0; i < count && written < capacity; ++i) {
     out[written++] = text[i] <= 0xFF ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{'?'};
+  }
+  return written;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// UTF-8 stands for the OEM code page, the one a Linux console shows. A
+// surrogate without its partner has no encoding and becomes '?'.
+std::int32_t WideToUtf8(const char16_t* text, std::int32_t count, std::uint8_t* out,
+                        std::int32_t capacity) {
+  std::int32_t written = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::uint32_t point = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < count && IsLowSurrogate(text[i + 1])) {
+      point = 0x10000 + ((point - 0xD800) << 10) + (text[i + 1] - 0xDC00U);
+      ++i;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      point = '?';
+    }
+    std::int32_t length = 4;
+    if (point < 0x80) {
+      length = 1;
+    } else if (point < 0x800) {
+      length = 2;
+    } else if (point < 0x10000) {
+      length = 3;
+    }
+    if (written + length > capacity) {
+      break;
+    }
+    if (length == 1) {
+      out[written++] = static_cast<std::uint8_t>(point);
+      continue;
+    }
+    // The lead byte: as many high ones as bytes, then the top bits.
+    const auto leadMarks = static_cast<std::uint32_t>(0xFF00U >> length) & 0xFFU;
+    const std::int32_t shift = 6 * (length - 1);
+    out[written++] = static_cast<std::uint8_t>(leadMarks | (point >> shift));
+    for (std::int32_t at = shift - 6; at >= 0; at -= 6) {
+      out[written++] = static_cast<std::uint8_t>(0x80U | ((point >> at) & 0x3FU));
+    }
+  }
+  return written;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes` (of
+// `available` bytes), with its code point in `point`; 0 when the first byte
+// does not start one. Well-formed: no overlong form, no surrogate, nothing
+// beyond U+10FFFF, no sequence cut short.
+std::int32_t Utf8Sequence(const std::uint8_t* bytes, std::int32_t available, std::uint32_t& point) {
+  const std::uint8_t lead = bytes[0];
+  if (lead < 0x80) {
+    point = lead;
+    return 1;
+  }
+  std::int32_t length = 0;
+  // The range of the second byte; the lead byte narrows it.
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1FU;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0FU;
+    low = lead == 0xE0 ? 0xA0 : low;    // below: an overlong form
+    high = lead == 0xED ? 0x9F : high;  // above: a surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07U;
+    low = lead == 0xF0 ? 0x90 : low;    // below: an overlong form
+    high = lead == 0xF4 ? 0x8F : high;  // above: beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (length > available) {
+    return 0;
+  }
+  for (std::int32_t i = 1; i < length; ++i) {
+    const std::uint8_t next = bytes[i];
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+      return 0;
+    }
+    point = (point << 6) | (next & 0x3FU);
+  }
+  return length;
+}
+
+// Decodes UTF-8 into at most `capacity` UTF-16 units; each byte that is not
+// part of a well-formed sequence becomes one '?'. A character that does not
+// fit whole is left out, and so is everything after it.
+std::int32_t Utf8ToWide(const std::uint8_t* bytes, std::int32_t count, char16_t* out,
+                        std::int32_t capacity) {
+  std::int32_t written = 0;
+  for (std::int32_t i = 0; i < count;) {
+    std::uint32_t point = 0;
+    std::int32_t length = Utf8Sequence(bytes + i, count - i, point);
+    if (length == 0) {
+      point = '?';
+      length = 1;
+    }
+    if (point >= 0x10000) {
+      if (written + 2 > capacity) {
+        break;
+      }
+      point -= 0x10000;
+      out[written++] = static_cast<char16_t>(0xD800 + (point >> 10));
+      out[written++] = static_cast<char16_t>(0xDC00 + (point & 0x3FFU));
+    } else {
+      if (written + 1 > capacity) {
+        break;
+      }
+      out[written++] = static_cast<char16_t>(point);
+    }
+    i += length;
   }
   return written;
 }
@@ -87,9 +221,62 @@ int VisitObject(dl_phdr_info* object, std::size_t /*size*/, void* data) {
   return 1;
 }
 
+// The kernel's link to the running executable: its path, or the path it
+// had, followed by " (deleted)" once the file has been removed or replaced.
+constexpr const char* kExecutableLink = "/proc/self/exe";
+constexpr std::string_view kDeletedMark = " (deleted)";
+
+// Whether the executable's path, as read from its link, carries the mark of
+// a file removed or replaced: it ends in " (deleted)" and does not name the
+// running executable itself (a file may be called so).
+bool MarkedDeleted(const char* path, std::size_t length) {
+  if (length < kDeletedMark.size() ||
+      std::string_view(path + length - kDeletedMark.size(), kDeletedMark.size()) != kDeletedMark) {
+    return false;
+  }
+  struct stat named {};
+  struct stat running {};
+  return ::stat(path, &named) != 0 || ::stat(kExecutableLink, &running) != 0 ||
+         named.st_dev != running.st_dev || named.st_ino != running.st_ino;
+}
+
+// The executable's path, placed in `buffer` (NUL-terminated): from the
+// kernel's link while /proc can be read and the path fits it, otherwise the
+// path the program was started with. Returns its length; 0 when neither is
+// known.
+std::size_t ExecutablePath(char* buffer, std::size_t size) {
+  const ssize_t length = ::readlink(kExecutableLink, buffer, size - 1);
+  if (length > 0 && static_cast<std::size_t>(length) < size - 1) {
+    auto end = static_cast<std::size_t>(length);
+    buffer[end] = '\0';
+    if (MarkedDeleted(buffer, end)) {
+      end -= kDeletedMark.size();
+      buffer[end] = '\0';
+    }
+    return end;
+  }
+  // No /proc, or a path longer than any the link gives (PATH_MAX): the path
+  // the kernel recorded when the program was started, whose address the
+  // auxiliary vector holds as an integer.
+  const auto* started =
+      reinterpret_cast<const char*>(::getauxval(AT_EXECFN));  // NOLINT(performance-no-int-to-ptr)
+  if (started == nullptr) {
+    return 0;
+  }
+  const std::size_t startedLength = std::strlen(started);
+  if (startedLength == 0 || startedLength >= size) {
+    return 0;
+  }
+  std::memcpy(buffer, started, startedLength + 1);
+  return startedLength;
+}
+
 }  // namespace
 
-void PrepareProcess() noexcept { ::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() noexcept {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 Handle StdHandle(StdHandleId id) noexcept {
   int descriptor = STDIN_FILENO;
@@ -121,27 +308,54 @@ FileKind KindOf(Handle handle) noexcept {
 void CloseHandle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
+  const int descriptor = static_cast<int>(handle);
   for (;;) {
-    const ssize_t count =
-        ::read(static_cast<int>(handle), buffer, static_cast<std::size_t>(capacity));
+    const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(capacity));
     if (count >= 0) {
-      return IoOutcome{true, static_cast<std::int32_t>(count), 0};
+      return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
     }
-    if (errno != EINTR) {
-      return IoOutcome{false, 0, ErrorNumber(errno)};
+    const int failure = errno;
+    if (NotReady(failure)) {
+      return IoOutcome{IoStatus::kNotReady, 0, 0};
+    }
+    if (failure != EINTR) {
+      return IoOutcome{IoStatus::kFailed, 0, TransferErrorNumber(failure, descriptor)};
     }
   }
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
+  const int descriptor = static_cast<int>(handle);
   for (;;) {
-    const ssize_t written =
-        ::write(static_cast<int>(handle), bytes, static_cast<std::size_t>(count));
+    const ssize_t written = ::write(descriptor, bytes, static_cast<std::size_t>(count));
     if (written >= 0) {
-      return IoOutcome{true, static_cast<std::int32_t>(written), 0};
+      return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(written), 0};
     }
-    if (errno != EINTR) {
-      return IoOutcome{false, 0, ErrorNumber(errno)};
+    const int failure = errno;
+    if (NotReady(failure)) {
+      return IoOutcome{IoStatus::kNotReady, 0, 0};
+    }
+    if (failure != EINTR) {
+      return IoOutcome{IoStatus::kFailed, 0, TransferErrorNumber(failure, descriptor)};
+    }
+  }
+}
+
+// The descriptor's O_NONBLOCK belongs to its open file, which other
+// processes share; it is left as it is, and poll waits instead.
+std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
+  pollfd entry{};
+  entry.fd = static_cast<int>(handle);
+  entry.events = direction == Direction::kRead ? POLLIN : POLLOUT;
+  for (;;) {
+    // Without a time limit poll answers only once the descriptor is ready
+    // or has something to report (an error, a hang-up, a closed descriptor),
+    // which the next read or write then meets.
+    if (::poll(&entry, 1, -1) > 0) {
+      return 0;
+    }
+    if (errno != EINTR && errno != EAGAIN) {
+      return ErrorNumber(errno);
     }
   }
 }
@@ -164,7 +378,7 @@ std::int32_t WideToAnsi(std::uint32_t /*codePage*/, const char16_t* text, std::i
 
 std::int32_t WideToOem(const char16_t* text, std::int32_t count, std::uint8_t* out,
                        std::int32_t capacity) noexcept {
-  return WideToLatin1(text, count, out, capacity);
+  return WideToUtf8(text, count, out, capacity);
 }
 
 std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_t capacity,
@@ -177,49 +391,20 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   if (!search.inside) {
     return 0;
   }
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0) {
-    return 0;
-  }
-  std::int32_t start = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
+  char path[PATH_MAX];
+  const std::size_t length = ExecutablePath(path, sizeof path);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
     if (path[i] == '/') {
       start = i + 1;
     }
   }
-  // The path's bytes are UTF-8; decode them to UTF-16.
-  std::int32_t written = 0;
-  for (std::int32_t i = start; i < length && written < capacity;) {
-    const auto lead = static_cast<std::uint8_t>(path[i]);
-    std::uint32_t point = lead;
-    std::int32_t extra = 0;
-    if (lead >= 0xF0) {
-      point = lead & 0x07U;
-      extra = 3;
-    } else if (lead >= 0xE0) {
-      point = lead & 0x0FU;
-      extra = 2;
-    } else if (lead >= 0xC0) {
-      point = lead & 0x1FU;
-      extra = 1;
-    }
-    ++i;
-    for (; extra > 0 && i < length; --extra, ++i) {
-      point = (point << 6) | (static_cast<std::uint8_t>(path[i]) & 0x3FU);
-    }
-    if (point >= 0x10000 && written + 1 < capacity) {
-      point -= 0x10000;
-      name[written++] = static_cast<char16_t>(0xD800 + (point >> 10));
-      name[written++] = static_cast<char16_t>(0xDC00 + (point & 0x3FFU));
-    } else if (point < 0x10000) {
-      name[written++] = static_cast<char16_t>(point);
-    } else {
-      break;
-    }
+  if (start == length) {
+    return 0;
   }
   base = executable;
-  return written;
+  return Utf8ToWide(reinterpret_cast<const std::uint8_t*>(path + start),
+                    static_cast<std::int32_t>(length - start), name, capacity);
 }
 
 void ExitProcess(std::int32_t code) { ::_exit(code); }

@@ -114,21 +114,27 @@ FileKind KindOf(Handle handle) noexcept {
 
 void CloseHandle(Handle handle) noexcept { ::CloseHandle(ToHandle(handle)); }
 
+// The standard handles are used synchronously: a read or write waits until
+// it can move bytes, so neither ever answers kNotReady here.
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   DWORD count = 0;
   if (::ReadFile(ToHandle(handle), buffer, static_cast<DWORD>(capacity), &count, nullptr) == 0) {
-    return IoOutcome{false, 0, LastError()};
+    return IoOutcome{IoStatus::kFailed, 0, LastError()};
   }
-  return IoOutcome{true, static_cast<std::int32_t>(count), 0};
+  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   DWORD written = 0;
   if (::WriteFile(ToHandle(handle), bytes, static_cast<DWORD>(count), &written, nullptr) == 0) {
-    return IoOutcome{false, 0, LastError()};
+    return IoOutcome{IoStatus::kFailed, 0, LastError()};
   }
-  return IoOutcome{true, static_cast<std::int32_t>(written), 0};
+  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(written), 0};
 }
+
+// Reads and writes wait by themselves (above), so there is nothing to wait
+// for here.
+std::int32_t WaitUntilReady(Handle /*handle*/, Direction /*direction*/) noexcept { return 0; }
 
 std::uint32_t AnsiCodePage() noexcept { return ::GetACP(); }
 

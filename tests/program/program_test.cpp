@@ -2,6 +2,7 @@
 // calls a run makes, and what every single failing call leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,18 @@ const Script kScripts[] = {
     {"pipe, input in small reads", platform::FileKind::kPipe, "5\r\n\r\n"},
 };
 
-FakePlatform& Prepare(const Script& script, std::int32_t readChunk = 0) {
+FakePlatform& Prepare(const Script& script, std::int32_t readChunk = 0,
+                      bool notReadyFirst = false) {
   FakePlatform& fake = testing::Reset();
   fake.outputKind = script.outputKind;
   fake.input = script.input;
   fake.readChunk = readChunk;
+  fake.notReadyFirst = notReadyFirst;
   return fake;
+}
+
+bool SameCall(const testing::FakeCall& a, const testing::FakeCall& b) {
+  return a.kind == b.kind && a.handle == b.handle;
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -67,67 +74,118 @@ TEST(WholeRun, ShortWritesLoseNothing) {
 // Fails each counted platform call in turn, for every script, and checks
 // what the run leaves: one report and exit code 1, standard output a prefix
 // of the normal run's output without the failed write's own bytes, nothing
-// written twice and nothing on standard output after the report.
+// written twice and nothing on standard output after the report. Once over
+// handles that are always ready, once over handles that answer every read
+// and write with "not ready" first, where the waits fail in turn as well.
 TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
+  for (const bool notReadyFirst : {false, true}) {
+    for (const Script& script : kScripts) {
+      const std::int32_t chunk = script.outputKind == platform::FileKind::kPipe ? 1 : 0;
+      Prepare(script, chunk, notReadyFirst);
+      ASSERT_EQ(testing::RunProgramInProcess(), 0);
+      const std::string normal = Fake().written_out;
+      ASSERT_EQ(normal, kWorkedExample);
+      const std::int64_t total = Fake().calls;
+      ASSERT_GT(total, 3);
+      std::int64_t reports = 0;
+      for (std::int64_t n = 1; n <= total; ++n) {
+        SCOPED_TRACE(std::string(script.name) + (notReadyFirst ? ", not ready first" : "") +
+                     ", failing call " + std::to_string(n));
+        FakePlatform& fake = Prepare(script, chunk, notReadyFirst);
+        fake.failCall = n;
+        fake.failError = platform::error::kAccessDenied;
+        EXPECT_EQ(testing::RunProgramInProcess(), 1);
+        const testing::FakeCall failed = fake.callLog.at(static_cast<std::size_t>(n - 1));
+
+        // The write whose bytes the failure lost: the failed write itself,
+        // or the one that answered "not ready" right before a failed wait.
+        std::int64_t lostCall = 0;
+        if (failed.kind == CallKind::kWrite) {
+          lostCall = n;
+        } else if (failed.kind == CallKind::kWaitToWrite) {
+          lostCall = n - 1;
+          ASSERT_TRUE(SameCall(fake.callLog.at(static_cast<std::size_t>(n - 2)),
+                               {CallKind::kWrite, failed.handle}));
+        }
+        // Where that write stood in the output, and what it carried.
+        std::string lost;
+        std::size_t lostAt = 0;
+        bool lostOnStderr = false;
+        if (lostCall != 0) {
+          const auto writesBefore = std::count_if(
+              fake.callLog.begin(), fake.callLog.begin() + (lostCall - 1),
+              [](const testing::FakeCall& call) { return call.kind == CallKind::kWrite; });
+          const testing::FakeWrite& broken = fake.writes.at(static_cast<std::size_t>(writesBefore));
+          lost = broken.bytes;
+          lostOnStderr = broken.handle == 2;
+          for (auto w = fake.writes.begin(); w != fake.writes.begin() + writesBefore; ++w) {
+            lostAt += w->handle == 1 && !w->notReady ? w->bytes.size() : 0;
+          }
+        }
+        const std::string& out = fake.written_out;
+        if (lostCall != 0 && !lostOnStderr) {
+          ASSERT_LE(lostAt + lost.size(), normal.size());
+          EXPECT_EQ(normal.substr(lostAt, lost.size()), lost);
+          const std::string expectedStart = normal.substr(0, lostAt);
+          EXPECT_EQ(out.substr(0, lostAt), expectedStart);
+          const std::string rest = out.substr(std::min(out.size(), lostAt));
+          EXPECT_EQ(normal.substr(lostAt + lost.size(), rest.size()), rest)
+              << "only the failed write's bytes are missing";
+        } else {
+          EXPECT_EQ(normal.substr(0, out.size()), out) << "a prefix of the normal output";
+        }
+
+        bool reportStarted = false;
+        for (const auto& w : fake.writes) {
+          reportStarted = reportStarted || w.handle == 2;
+          EXPECT_FALSE(reportStarted && w.handle == 1)
+              << "standard output written after the report";
+        }
+        const std::string& err = fake.written_err;
+        const bool reportLost = failed.handle == 2;
+        if (reportLost) {
+          EXPECT_EQ(Count(err, "Exception "), 0U);
+        } else {
+          EXPECT_EQ(Count(err, "Exception EInOutError in module sphere at "), 1U) << err;
+          EXPECT_EQ(err.substr(err.size() - 4), "\r\n\r\n");
+          ++reports;
+        }
+      }
+      EXPECT_EQ(reports, total) << "the normal run makes no call on standard error";
+    }
+  }
+}
+
+// Makes each read and each write of a normal run answer "not ready" in turn:
+// the run waits on that handle in that direction, makes the same call again
+// and goes on exactly as before.
+TEST(FaultInjection, EveryReadOrWriteNotReadyIsWaitedOnAndChangesNothingElse) {
   for (const Script& script : kScripts) {
     const std::int32_t chunk = script.outputKind == platform::FileKind::kPipe ? 1 : 0;
     Prepare(script, chunk);
     ASSERT_EQ(testing::RunProgramInProcess(), 0);
-    const std::string normal = Fake().written_out;
-    const std::int64_t total = Fake().calls;
-    ASSERT_GT(total, 3);
-    std::int64_t reports = 0;
-    for (std::int64_t n = 1; n <= total; ++n) {
-      SCOPED_TRACE(std::string(script.name) + ", failing call " + std::to_string(n));
+    const std::vector<testing::FakeCall> normal = Fake().callLog;
+    for (std::size_t i = 0; i < normal.size(); ++i) {
+      const testing::FakeCall call = normal[i];
+      if (call.kind != CallKind::kRead && call.kind != CallKind::kWrite) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(script.name) + ", call " + std::to_string(i + 1) + " not ready");
       FakePlatform& fake = Prepare(script, chunk);
-      fake.failCall = n;
-      fake.failError = platform::error::kAccessDenied;
-      EXPECT_EQ(testing::RunProgramInProcess(), 1);
-      const testing::FakeCall failed = fake.callLog.at(static_cast<std::size_t>(n - 1));
-
-      // Where the failed write stood in the output, and what it carried.
-      std::string lost;
-      std::size_t lostAt = 0;
-      bool failedOnStderr = false;
-      std::size_t stdoutBefore = 0;
-      for (const auto& w : fake.writes) {
-        if (w.failed) {
-          failedOnStderr = w.handle == 2;
-          lost = w.bytes;
-          lostAt = stdoutBefore;
-          break;
-        }
-        stdoutBefore += w.handle == 1 ? w.bytes.size() : 0;
-      }
-      const std::string& out = fake.written_out;
-      if (failed.kind == CallKind::kWrite && !failedOnStderr) {
-        ASSERT_LE(lostAt + lost.size(), normal.size());
-        EXPECT_EQ(normal.substr(lostAt, lost.size()), lost);
-        const std::string expectedStart = normal.substr(0, lostAt);
-        EXPECT_EQ(out.substr(0, lostAt), expectedStart);
-        const std::string rest = out.substr(std::min(out.size(), lostAt));
-        EXPECT_EQ(normal.substr(lostAt + lost.size(), rest.size()), rest)
-            << "only the failed write's bytes are missing";
-      } else {
-        EXPECT_EQ(normal.substr(0, out.size()), out) << "a prefix of the normal output";
-      }
-
-      bool reportStarted = false;
-      for (const auto& w : fake.writes) {
-        reportStarted = reportStarted || w.handle == 2;
-        EXPECT_FALSE(reportStarted && w.handle == 1) << "standard output written after the report";
-      }
-      const std::string& err = fake.written_err;
-      const bool reportLost = failed.handle == 2;
-      if (reportLost) {
-        EXPECT_EQ(Count(err, "Exception "), 0U);
-      } else {
-        EXPECT_EQ(Count(err, "Exception EInOutError in module sphere at "), 1U) << err;
-        EXPECT_EQ(err.substr(err.size() - 4), "\r\n\r\n");
-        ++reports;
+      fake.notReadyCall = static_cast<std::int64_t>(i) + 1;
+      EXPECT_EQ(testing::RunProgramInProcess(), 0);
+      EXPECT_EQ(fake.written_out, kWorkedExample);
+      EXPECT_EQ(fake.written_err, "");
+      std::vector<testing::FakeCall> expected = normal;
+      const CallKind wait =
+          call.kind == CallKind::kRead ? CallKind::kWaitToRead : CallKind::kWaitToWrite;
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(i),
+                      {call, {wait, call.handle}});
+      ASSERT_EQ(fake.callLog.size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_TRUE(SameCall(fake.callLog[k], expected[k])) << "call " << k + 1;
       }
     }
-    EXPECT_EQ(reports, total) << "the normal run makes no call on standard error";
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/number_text.h"
 #include "console/text_streams.h"
@@ -106,6 +108,80 @@ TEST_F(Streams, ShortWritesAreCompleted) {
   Put(std::string(300, 'z'));
   DrainText(OutputText);
   EXPECT_EQ(Fake().written_out, std::string(300, 'z'));
+  EXPECT_EQ(IoResult, 0);
+}
+
+// The calls after the opening ones, as (kind, handle) pairs.
+std::vector<std::pair<testing::CallKind, platform::Handle>> CallsFrom(std::size_t first) {
+  std::vector<std::pair<testing::CallKind, platform::Handle>> calls;
+  for (std::size_t i = first; i < Fake().callLog.size(); ++i) {
+    calls.emplace_back(Fake().callLog[i].kind, Fake().callLog[i].handle);
+  }
+  return calls;
+}
+
+// `count` times: a transfer that answers "not ready", the wait, the transfer
+// again.
+std::vector<std::pair<testing::CallKind, platform::Handle>> WaitedTransfers(
+    testing::CallKind transfer, testing::CallKind wait, platform::Handle handle, int count) {
+  std::vector<std::pair<testing::CallKind, platform::Handle>> calls;
+  for (int i = 0; i < count; ++i) {
+    calls.emplace_back(transfer, handle);
+    calls.emplace_back(wait, handle);
+    calls.emplace_back(transfer, handle);
+  }
+  return calls;
+}
+
+TEST_F(Streams, WritesThatAreNotReadyAreWaitedOnAndCompleted) {
+  Fake().notReadyFirst = true;
+  Fake().shortWrite = 50;
+  Put(std::string(300, 'z'));
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().written_out, std::string(300, 'z'));
+  EXPECT_EQ(IoResult, 0);
+  // Blocks of 128, 128 and 44 bytes, in writes of at most 50: 3 + 3 + 1.
+  EXPECT_EQ(CallsFrom(2),
+            WaitedTransfers(testing::CallKind::kWrite, testing::CallKind::kWaitToWrite, kOut, 7));
+}
+
+TEST_F(Streams, ReadsThatAreNotReadyAreWaitedOnAndReadAgain) {
+  Fake().input = "\r\n  123.25\r\n\r\n";
+  Fake().readChunk = 3;
+  Fake().notReadyFirst = true;
+  EXPECT_EQ(ReadNumber(), 123.25);
+  ReadLineEnd(InputText);
+  ReadLineEnd(InputText);
+  EXPECT_EQ(TakeByte(InputText), kEndOfInput);
+  EXPECT_EQ(IoResult, 0);
+  // Five reads of 3 bytes and the read of the end, each waited on once.
+  EXPECT_EQ(CallsFrom(1),
+            WaitedTransfers(testing::CallKind::kRead, testing::CallKind::kWaitToRead, 0, 6));
+}
+
+TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
+  constexpr std::int32_t kWaitError = platform::error::kDeviceIoError;
+  Fake().input = "42\r\n";
+  Fake().notReadyFirst = true;
+  Fake().failCall = 3;  // StdHandle, the read that is not ready, then the wait
+  Fake().failError = kWaitError;
+  EXPECT_EQ(ReadNumber(), 0);
+  EXPECT_EQ(IoResult, kWaitError);
+  IoResult = 0;
+  EXPECT_EQ(ReadNumber(), 42) << "the input has not ended: the next take reads again";
+  EXPECT_EQ(IoResult, 0);
+
+  testing::Reset().notReadyFirst = true;
+  ResetStreams();
+  Fake().failCall = 4;  // StdHandle, KindOf, the write that is not ready, then the wait
+  Fake().failError = kWaitError;
+  Put(std::string(200, 'a'));
+  EXPECT_EQ(IoResult, kWaitError);
+  EXPECT_EQ(OutputText.pending, 0) << "the block and the rest of the call are dropped";
+  IoResult = 0;
+  Put("next");
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().written_out, "next");
   EXPECT_EQ(IoResult, 0);
 }
 

@@ -17,6 +17,20 @@ bool CountAndFail(CallKind kind, platform::Handle handle) {
   return fake.failCall != 0 && fake.calls == fake.failCall;
 }
 
+// For the read or write just counted: whether the script makes it answer
+// "not ready". An answer with bytes makes the handle not ready again.
+bool NotReady(platform::Handle handle) {
+  const auto slot = static_cast<std::size_t>(handle);
+  if (fake.notReadyCall != 0 && fake.calls == fake.notReadyCall) {
+    return true;
+  }
+  if (fake.notReadyFirst && !fake.waited.at(slot)) {
+    return true;
+  }
+  fake.waited.at(slot) = false;
+  return false;
+}
+
 }  // namespace
 
 FakePlatform& Fake() { return fake; }
@@ -76,10 +90,13 @@ void CloseHandle(Handle handle) noexcept { fake.closed.push_back(handle); }
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   ++fake.readCalls;
   if (testing::CountAndFail(CallKind::kRead, handle)) {
-    return IoOutcome{false, 0, fake.failError};
+    return IoOutcome{IoStatus::kFailed, 0, fake.failError};
+  }
+  if (testing::NotReady(handle)) {
+    return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
   if (fake.readError != 0) {
-    return IoOutcome{false, 0, fake.readError};
+    return IoOutcome{IoStatus::kFailed, 0, fake.readError};
   }
   std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(capacity),
                                             fake.input.size() - fake.inputOffset);
@@ -88,20 +105,34 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
   }
   std::copy_n(fake.input.begin() + static_cast<std::ptrdiff_t>(fake.inputOffset), count, buffer);
   fake.inputOffset += count;
-  return IoOutcome{true, static_cast<std::int32_t>(count), 0};
+  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   const std::string asked(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
   if (testing::CountAndFail(CallKind::kWrite, handle)) {
-    fake.writes.push_back({handle, asked, true});
-    return IoOutcome{false, 0, fake.failError};
+    fake.writes.push_back({handle, asked, true, false});
+    return IoOutcome{IoStatus::kFailed, 0, fake.failError};
   }
-  fake.writes.push_back({handle, asked, false});
+  if (testing::NotReady(handle)) {
+    fake.writes.push_back({handle, asked, false, true});
+    return IoOutcome{IoStatus::kNotReady, 0, 0};
+  }
+  fake.writes.push_back({handle, asked, false, false});
   const std::int32_t moved = fake.shortWrite > 0 ? std::min(count, fake.shortWrite) : count;
   (handle == 2 ? fake.written_err : fake.written_out)
       .append(asked.substr(0, static_cast<std::size_t>(moved)));
-  return IoOutcome{true, moved, 0};
+  return IoOutcome{IoStatus::kDone, moved, 0};
+}
+
+std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
+  const CallKind kind =
+      direction == Direction::kRead ? CallKind::kWaitToRead : CallKind::kWaitToWrite;
+  if (testing::CountAndFail(kind, handle)) {
+    return fake.failError;
+  }
+  fake.waited.at(static_cast<std::size_t>(handle)) = true;
+  return 0;
 }
 
 std::uint32_t AnsiCodePage() noexcept { return 28591; }

@@ -1,9 +1,11 @@
 // A scripted stand-in for the platform services, for running the streams and
 // the whole program inside a test process. Input comes from a string, output
-// and the report are recorded call by call, and any counted call can be made
-// to fail.
+// and the report are recorded call by call, any counted call can be made to
+// fail, and any read or write can be made to answer "not ready" as a
+// non-blocking pipe does.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ struct FakeExit {
 };
 
 // The calls that are counted for fault injection.
-enum class CallKind { kStdHandle, kKindOf, kRead, kWrite };
+enum class CallKind { kStdHandle, kKindOf, kRead, kWrite, kWaitToRead, kWaitToWrite };
 
 struct FakeCall {
   CallKind kind;
@@ -29,6 +31,7 @@ struct FakeWrite {
   platform::Handle handle;
   std::string bytes;  // what the call was asked to write
   bool failed;
+  bool notReady;  // answered "not ready": nothing moved
 };
 
 struct FakePlatform {
@@ -43,6 +46,12 @@ struct FakePlatform {
   std::int32_t shortWrite = 0;  // > 0: each write moves at most this many bytes
   std::int64_t failCall = 0;    // fail the Nth counted call (1-based), 0 for none
   std::int32_t failError = platform::error::kAccessDenied;
+  // The Nth counted call, a read or a write, answers "not ready" (1-based),
+  // 0 for none.
+  std::int64_t notReadyCall = 0;
+  // Every read and write answers "not ready" until its handle has been
+  // waited on; after each answer with bytes the handle is not ready again.
+  bool notReadyFirst = false;
   std::string moduleName = "sphere";
 
   // --- what happened ---
@@ -52,6 +61,7 @@ struct FakePlatform {
   std::vector<platform::Handle> closed;
   std::size_t inputOffset = 0;
   std::int32_t readCalls = 0;
+  std::array<bool, 3> waited{};  // per handle: waited on since its last transfer
 
   // Bytes that reached a handle (short writes counted as written).
   std::string written_out;
