@@ -9,46 +9,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "expected_output.h"
 #include "process_runner.h"
 
 namespace sphere::e2e {
 namespace {
-
-const std::string kPrompt = "zadejte r:";
-
-std::string Lines(const std::string& radius, const std::string& volume,
-                  const std::string& surface) {
-  return "polomer:" + radius + "\r\nobjem je:" + volume + "\r\npovrch je" + surface + "\r\n";
-}
-
-// The report's exact shape; the address is any eight uppercase hex digits
-// and is captured.
-std::string ReportPattern(const std::string& className, const std::string& message) {
-  return "Exception " + className + " in module " +
-         std::regex_replace(ModuleUnderTest(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-         " at ([0-9A-F]{8})\\.\r\n" + message + "\\.\r\n\r\n";
-}
-
-// Expects exactly one report of `className` with `message`; returns its address.
-std::string ExpectReport(const RunOutcome& outcome, const std::string& className,
-                         const std::string& message) {
-  std::smatch match;
-  EXPECT_TRUE(std::regex_match(outcome.err, match, std::regex(ReportPattern(className, message))))
-      << "stderr was: " << outcome.err;
-  EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_EQ(outcome.signal, 0);
-  return match.size() > 1 ? match[1].str() : std::string();
-}
-
-// Faults made with POSIX descriptors (closed handles, /dev/full, a pipe
-// without a reader, a pseudo-terminal) mean something else to a program
-// running under Wine.
-constexpr const char* kNeedsPosix = "needs POSIX descriptors of the program's own platform";
 
 struct RadiusCase {
   const char* input;

@@ -2,14 +2,20 @@
 // bound the way a user's shell would bind them, and collects what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace sphere::e2e {
 
-enum class InputMode { kPipe, kFile, kClosed, kDirectory };
-enum class OutputMode { kPipe, kFile, kClosed, kFullDevice, kPipeWithoutReader };
-enum class ErrorMode { kPipe, kClosed };
+// kWriteOnlyFile and kReadOnlyFile: a regular file open in the wrong
+// direction for the handle (`0>file`, `1<file`).
+enum class InputMode { kPipe, kFile, kClosed, kDirectory, kSocket, kWriteOnlyFile };
+enum class OutputMode { kPipe, kFile, kClosed, kFullDevice, kPipeWithoutReader, kReadOnlyFile };
+enum class ErrorMode { kPipe, kClosed, kFile };
 
 struct RunSetup {
   std::string input;
@@ -17,6 +23,24 @@ struct RunSetup {
   OutputMode out = OutputMode::kPipe;
   ErrorMode err = ErrorMode::kPipe;
   std::string binary;  // empty: the binary under test
+  // Sets O_NONBLOCK on the open files behind the program's standard input
+  // and output when they are pipes or sockets; the outcome then tells their
+  // flags after the run.
+  bool nonBlocking = false;
+  // The input reaches the program's pipe or socket this long after the start.
+  std::chrono::milliseconds inputDelay{0};
+  // Standard output (a pipe) is full when the program starts and is emptied
+  // this long after.
+  std::chrono::milliseconds outputFullFor{0};
+  // RLIMIT_FSIZE of the program in bytes; negative: as inherited.
+  long long fileSizeLimit = -1;
+  // Runs in the child after its standard handles are in place, right before
+  // the program starts; it may change the working directory or namespaces,
+  // and ends the child with exit code 125 when it cannot.
+  std::function<void()> inChild;
+  // Runs in the parent once the program has been started (before its input
+  // is written), with the child's process id.
+  std::function<void(pid_t)> started;
 };
 
 struct RunOutcome {
@@ -24,7 +48,17 @@ struct RunOutcome {
   std::string err;
   int exitCode = -1;  // -1 when ended by a signal
   int signal = 0;
+  // With nonBlocking: the file status flags of the program's standard input
+  // and output before and after the run, -1 where the handle is not a pipe
+  // or socket.
+  int inFlagsBefore = -1;
+  int inFlags = -1;
+  int outFlagsBefore = -1;
+  int outFlags = -1;
 };
+
+// The exit code of a child whose RunSetup::inChild could not do its work.
+inline constexpr int kChildSetupFailed = 125;
 
 // The program under test: SPHERE_BINARY, or the one this suite was built with.
 std::string BinaryUnderTest();

@@ -1,0 +1,32 @@
+#include "expected_output.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace sphere::e2e {
+
+std::string Lines(const std::string& radius, const std::string& volume,
+                  const std::string& surface) {
+  return "polomer:" + radius + "\r\nobjem je:" + volume + "\r\npovrch je" + surface + "\r\n";
+}
+
+std::string WorkedExampleOutput() { return kPrompt + Lines("   5.00", "523.60", " 314.16"); }
+
+std::string ReportPattern(const std::string& className, const std::string& message) {
+  return "Exception " + className + " in module " +
+         std::regex_replace(ModuleUnderTest(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+         " at ([0-9A-F]{8})\\.\r\n" + message + "\\.\r\n\r\n";
+}
+
+std::string ExpectReport(const RunOutcome& outcome, const std::string& className,
+                         const std::string& message) {
+  std::smatch match;
+  EXPECT_TRUE(std::regex_match(outcome.err, match, std::regex(ReportPattern(className, message))))
+      << "stderr was: " << outcome.err;
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.signal, 0);
+  return match.size() > 1 ? match[1].str() : std::string();
+}
+
+}  // namespace sphere::e2e

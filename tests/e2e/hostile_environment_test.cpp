@@ -1,0 +1,403 @@
+// The built program in hostile environments: a file-size limit, pipes and
+// sockets left non-blocking by the parent, handles open in the wrong
+// direction, no /proc, a path longer than PATH_MAX, and executable names
+// that are not plain ASCII. Bytes and exit codes are compared exactly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected_output.h"
+#include "process_runner.h"
+
+namespace sphere::e2e {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+  }
+}
+
+// The report of "abc" at the prompt, as the program writes it with `module`
+// as its module name and `address` as the address.
+std::string InvalidNumberReport(const std::string& module, const std::string& address) {
+  return "Exception EInOutError in module " + module + " at " + address +
+         ".\r\nInvalid numeric input.\r\n\r\n";
+}
+
+// The address of the report of "abc" in a run of the binary under test from
+// where it was built: the one every other run of the same bytes must show.
+std::string ReferenceAddress() {
+  return ExpectReport(RunSphere({.input = "abc\r\n"}), "EInOutError", "Invalid numeric input");
+}
+
+// --- A file-size limit (RLIMIT_FSIZE) ---
+
+TEST(FileSizeLimit, StandardOutputFileGetsTheReportNotASignal) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  const std::string normal = WorkedExampleOutput();
+  const struct {
+    const char* input;
+    long long limit;
+    std::string out;      // what the file holds afterwards
+    const char* message;  // the report's message; nullptr for a regular run
+  } cases[] = {
+      {"5\r\n\r\n", 0, "", "I/O error 223"},
+      {"5\r\n\r\n", 20, normal.substr(0, 20), "I/O error 223"},
+      {"5\r\n\r\n", 61, normal.substr(0, 61), "I/O error 223"},
+      {"5\r\n\r\n", 62, normal, nullptr},
+      // The drain before the report of the invalid number fails; that
+      // failure is reported in its place.
+      {"abc\r\n", 4, "zade", "I/O error 223"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + ", limit " + std::to_string(c.limit));
+    const RunOutcome outcome =
+        RunSphere({.input = c.input, .out = OutputMode::kFile, .fileSizeLimit = c.limit});
+    EXPECT_EQ(outcome.out, c.out);
+    if (c.message == nullptr) {
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.exitCode, 0);
+      EXPECT_EQ(outcome.signal, 0);
+    } else {
+      ExpectReport(outcome, "EInOutError", c.message);
+    }
+  }
+}
+
+TEST(FileSizeLimit, StandardErrorFileHoldsTheReportUpToTheLimit) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  const RunOutcome full = RunSphere({.input = "abc\r\n"});
+  ExpectReport(full, "EInOutError", "Invalid numeric input");
+  ASSERT_GT(full.err.size(), 40U);
+  // Inside the text, on its last byte (the final CR LF fails whole), and
+  // inside the final CR LF.
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{40}, full.err.size() - 2, full.err.size() - 1}) {
+    SCOPED_TRACE(limit);
+    const RunOutcome outcome = RunSphere({.input = "abc\r\n",
+                                          .err = ErrorMode::kFile,
+                                          .fileSizeLimit = static_cast<long long>(limit)});
+    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_EQ(outcome.err, full.err.substr(0, limit));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.signal, 0);
+  }
+}
+
+// --- Pipes and sockets the parent left non-blocking ---
+
+TEST(NonBlocking, HandlesAreWaitedOnAndKeepTheirFlags) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  const struct {
+    const char* name;
+    RunSetup setup;
+  } cases[] = {
+      {"pipe as standard input, its data 0.3 s late",
+       {.input = "5\r\n\r\n", .nonBlocking = true, .inputDelay = 300ms}},
+      {"socket as standard input, its data 0.3 s late",
+       {.input = "5\r\n\r\n", .in = InputMode::kSocket, .nonBlocking = true, .inputDelay = 300ms}},
+      {"pipe as standard output, full for 0.5 s",
+       {.input = "5\r\n\r\n", .nonBlocking = true, .outputFullFor = 500ms}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome outcome = RunSphere(c.setup);
+    EXPECT_EQ(outcome.out, WorkedExampleOutput());
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_NE(outcome.inFlagsBefore & O_NONBLOCK, 0);
+    EXPECT_NE(outcome.outFlagsBefore & O_NONBLOCK, 0);
+    EXPECT_EQ(outcome.inFlags, outcome.inFlagsBefore) << "standard input's flags changed";
+    EXPECT_EQ(outcome.outFlags, outcome.outFlagsBefore) << "standard output's flags changed";
+  }
+}
+
+// --- A handle open in the wrong direction ---
+
+TEST(IoFaults, HandleOpenInTheWrongDirectionIsAccessDenied) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  const RunOutcome readOnlyOutput =
+      RunSphere({.input = "5\r\n\r\n", .out = OutputMode::kReadOnlyFile});
+  EXPECT_EQ(readOnlyOutput.out, "");
+  ExpectReport(readOnlyOutput, "EInOutError", "File access denied");
+
+  const RunOutcome writeOnlyInput = RunSphere({.in = InputMode::kWriteOnlyFile});
+  EXPECT_EQ(writeOnlyInput.out, kPrompt);
+  ExpectReport(writeOnlyInput, "EInOutError", "File access denied");
+}
+
+// --- The module name ---
+
+bool IsAscii(const std::string& text) {
+  for (const char byte : text) {
+    if (static_cast<unsigned char>(byte) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(ModuleName, TheExecutablesFileNameKeepsItsBytes) {
+  const std::string extension = std::filesystem::path(BinaryUnderTest()).extension().string();
+  const struct {
+    const char* what;
+    std::string name;   // the file's name without the binary's extension
+    std::string shown;  // what the report shows of it
+  } cases[] = {
+      {"ASCII", "kugel", "kugel"},
+      {"one character", "k", "k"},
+      {"Latin-1 letter, y with diaeresis", "k\xC3\xBF", "k\xC3\xBF"},
+      {"Latin-1 letter, e with acute", "kug\xC3\xA9", "kug\xC3\xA9"},
+      {"beyond Latin-1, A with macron", "k\xC4\x80", "k\xC4\x80"},
+      {"beyond Latin-1, Georgian an", "k\xE1\x83\x90", "k\xE1\x83\x90"},
+      {"Czech letters of two bytes", "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD",
+       "\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD"},
+      {"four-byte sequence, an emoji", "k\xF0\x9F\x98\x80", "k\xF0\x9F\x98\x80"},
+      {"stray continuation byte", "k\xBFx", "k?x"},
+      {"Latin-1 byte, not UTF-8", "caf\xE9.bin", "caf?.bin"},
+      {"three-byte sequence cut short by an ASCII byte", "k\xE2\x82x", "k??x"},
+      {"overlong encoding of a slash", "k\xC0\xAFx", "k??x"},
+      {"UTF-16 surrogate encoded in UTF-8", "k\xED\xA0\x80x", "k???x"},
+      {"beyond U+10FFFF", "k\xF4\x90\x80\x80", "k????"},
+      {"four-byte sequence cut by the end of the name", "k\xF0\x9F\x98", "k???"},
+      {"255 bytes", std::string(255 - extension.size(), 'k'),
+       std::string(255 - extension.size(), 'k')},
+  };
+  const std::string address = ReferenceAddress();
+  ASSERT_FALSE(address.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (RunsOnWindows() && !IsAscii(c.name)) {
+      // Windows keeps names in UTF-16 and shows them in the OEM code page.
+      continue;
+    }
+    const TempDir dir;
+    const std::filesystem::path copy = std::filesystem::path(dir.Path()) / (c.name + extension);
+    std::filesystem::copy_file(BinaryUnderTest(), copy);
+    const RunOutcome outcome = RunSphere({.input = "abc\r\n", .binary = copy.string()});
+    EXPECT_EQ(outcome.err, InvalidNumberReport(c.shown + extension, address));
+    EXPECT_EQ(outcome.exitCode, 1);
+  }
+}
+
+// Waits until the process has mapped the file at `path`, that is, until
+// the program has been loaded from it.
+bool WaitUntilMapped(pid_t process, const std::string& path) {
+  const std::string maps = "/proc/" + std::to_string(process) + "/maps";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadFileBytes(maps).find(path) != std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(ModuleName, ABinaryRemovedOrReplacedWhileRunningKeepsItsName) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "a file removed while its program runs is a POSIX matter";
+  }
+  const std::string address = ReferenceAddress();
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "removed");
+    const TempDir dir;
+    const std::string doomed = dir.Path() + "/doomed";
+    std::filesystem::copy_file(BinaryUnderTest(), doomed);
+    bool mapped = false;
+    const RunOutcome outcome =
+        RunSphere({.input = "abc\r\n", .binary = doomed, .started = [&](pid_t process) {
+                     mapped = WaitUntilMapped(process, doomed);
+                     if (replace) {
+                       const std::string next = dir.Path() + "/next";
+                       std::filesystem::copy_file(BinaryUnderTest(), next);
+                       std::filesystem::rename(next, doomed);
+                     } else {
+                       std::filesystem::remove(doomed);
+                     }
+                   }});
+    EXPECT_TRUE(mapped) << "the program never appeared in the process's memory map";
+    EXPECT_EQ(outcome.err, InvalidNumberReport("doomed", address));
+    EXPECT_EQ(outcome.exitCode, 1);
+  }
+}
+
+// --- The module without /proc ---
+
+// Puts this process into a mount namespace of its own in which /proc is an
+// empty file system. Returns what could not be done, or nothing.
+std::string HideProc() {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+  }
+  // Private, so that the mount below stays in this namespace.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("making / private: ") + std::strerror(errno);
+  }
+  if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+    return std::string("mounting a tmpfs over /proc: ") + std::strerror(errno);
+  }
+  char link[16];
+  if (::readlink("/proc/self/exe", link, sizeof link) >= 0) {
+    return "/proc/self/exe is still readable";
+  }
+  return {};
+}
+
+// Runs HideProc in a child process; returns its answer.
+std::string TryHideProc() {
+  int report[2];
+  Check(::pipe(report) == 0, "pipe");
+  const pid_t child = ::fork();
+  Check(child >= 0, "fork");
+  if (child == 0) {
+    const std::string failure = HideProc();
+    const ssize_t ignored = ::write(report[1], failure.data(), failure.size());
+    static_cast<void>(ignored);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string failure;
+  char chunk[256];
+  for (ssize_t n = 0; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) {
+    failure.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return failure;
+}
+
+TEST(ModuleWithoutProc, MountNamespaceWithoutProcGivesTheSameReport) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "/proc and mount namespaces are Linux matters";
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time finds the stack through /proc and reports false "
+                  "errors without it";
+#endif
+  if (const std::string failure = TryHideProc(); !failure.empty()) {
+    GTEST_SKIP() << "the kernel refuses a mount namespace without /proc: " << failure;
+  }
+  const RunOutcome normal = RunSphere({.input = "abc\r\n"});
+  ExpectReport(normal, "EInOutError", "Invalid numeric input");
+  const RunOutcome outcome = RunSphere({.input = "abc\r\n", .inChild = [] {
+                                          if (!HideProc().empty()) {
+                                            ::_exit(kChildSetupFailed);
+                                          }
+                                        }});
+  ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(outcome.err, normal.err);
+  EXPECT_EQ(outcome.exitCode, 1);
+}
+
+// A chain of directories inside `parent` whose full path is longer than
+// PATH_MAX. No path reaches its bottom, so it is made, filled and removed
+// through descriptors.
+class DeepDirectory {
+ public:
+  explicit DeepDirectory(const std::string& parent) {
+    levels_.push_back(::open(parent.c_str(), O_RDONLY | O_DIRECTORY));
+    Check(levels_.back() >= 0, "open " + parent);
+    std::size_t length = parent.size();
+    while (length <= PATH_MAX) {
+      Check(::mkdirat(levels_.back(), kComponent.c_str(), 0700) == 0, "mkdirat");
+      levels_.push_back(::openat(levels_.back(), kComponent.c_str(), O_RDONLY | O_DIRECTORY));
+      Check(levels_.back() >= 0, "openat");
+      length += 1 + kComponent.size();
+    }
+  }
+  ~DeepDirectory() {
+    for (const std::string& name : files_) {
+      ::unlinkat(levels_.back(), name.c_str(), 0);
+    }
+    for (std::size_t i = levels_.size() - 1; i > 0; --i) {
+      ::close(levels_[i]);
+      ::unlinkat(levels_[i - 1], kComponent.c_str(), AT_REMOVEDIR);
+    }
+    ::close(levels_[0]);
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+  [[nodiscard]] int Bottom() const { return levels_.back(); }
+
+  void CopyIn(const std::string& source, const std::string& name) {
+    const std::string bytes = ReadFileBytes(source);
+    const int file = ::openat(Bottom(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+    Check(file >= 0, "openat " + name);
+    files_.push_back(name);
+    const ssize_t written = ::write(file, bytes.data(), bytes.size());
+    ::close(file);
+    Check(written == static_cast<ssize_t>(bytes.size()), "write " + name);
+  }
+
+ private:
+  const std::string kComponent = std::string(200, 'd');
+  std::vector<int> levels_;
+  std::vector<std::string> files_;
+};
+
+// What the program itself wrote on standard error. The run-time of a
+// sanitizer build writes warnings of its own in front of the report when it
+// cannot read /proc/self/exe; they are left out.
+std::string ProgramsOwnError(const std::string& err) {
+#ifdef SPHERE_SANITIZED_BINARY
+  const std::size_t report = err.find("Exception ");
+  return report == std::string::npos ? err : err.substr(report);
+#else
+  return err;
+#endif
+}
+
+TEST(ModuleWithoutProc, PathLongerThanPathMaxGivesTheSameReport) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "a path longer than PATH_MAX is a POSIX matter";
+  }
+  const RunOutcome normal = RunSphere({.input = "abc\r\n"});
+  ExpectReport(normal, "EInOutError", "Invalid numeric input");
+  const TempDir dir;
+  DeepDirectory deep(dir.Path());
+  const std::string name = std::filesystem::path(BinaryUnderTest()).filename().string();
+  deep.CopyIn(BinaryUnderTest(), name);
+  const int bottom = deep.Bottom();
+  const RunOutcome outcome =
+      RunSphere({.input = "abc\r\n", .binary = "./" + name, .inChild = [bottom] {
+                   if (::fchdir(bottom) != 0) {
+                     ::_exit(kChildSetupFailed);
+                   }
+                 }});
+  ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(ProgramsOwnError(outcome.err), normal.err);
+  EXPECT_EQ(outcome.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace sphere::e2e
