@@ -1,10 +1,17 @@
-// The whole program as a process against its C peer: both are started on the
-// same input through a pipe, their output taken through a pipe, in pairs
-// whose order alternates so that both see the same machine. Prints the median
-// wall time of each from start to reaped exit, the median of the paired
-// ratios, and the peak resident memory of each.
+// The whole program as a process against its C peer and against the floor:
+// each is started on the same input through a pipe, its output taken through
+// a pipe, in rounds that run all three one after the other, in an order that
+// rotates from round to round so that all see the same machine. Prints the
+// median wall time of each from start to reaped exit, the median of the
+// ratios within a round (ours / peer, ours / floor), and the peak resident
+// memory of each.
 //
-//   process_bench [--runs N] [--warmup N] [program peer]
+//   process_bench [--runs N] [--warmup N] [program peer floor]
+//
+// The peer (bench/peer_sphere.c) holds the conversation with scanf and
+// printf; the floor (bench/floor_sphere.c) only reads the two lines and
+// writes the 62 bytes it knows beforehand with raw read and write, statically
+// linked: no program can hold the conversation in less.
 //
 // Peak memory is the process's own high-water mark (VmHWM), read while it is
 // held at its exit under ptrace. The maximum resident size that wait4 reports
@@ -179,13 +186,25 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
+struct Program {
+  const char* label;
+  const char* path;
+  std::vector<double> times;
+  long peak = 0;
+};
+
+struct Target {
+  const char* peer;
+  double limit;  // the largest acceptable ratio ours / peer
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 300;
   int warmup = 20;
-  const char* ours = SPHERE_PROGRAM;
-  const char* peer = SPHERE_PEER;
+  std::vector<Program> programs = {
+      {"sphere", SPHERE_PROGRAM, {}}, {"peer", SPHERE_PEER, {}}, {"floor", SPHERE_FLOOR, {}}};
   std::vector<const char*> paths;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -197,53 +216,54 @@ int main(int argc, char** argv) {
       paths.push_back(argv[i]);
     }
   }
-  if (paths.size() == 2) {
-    ours = paths[0];
-    peer = paths[1];
+  if (paths.size() == programs.size()) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      programs[i].path = paths[i];
+    }
   } else if (!paths.empty()) {
-    std::fprintf(stderr, "usage: process_bench [--runs N] [--warmup N] [program peer]\n");
+    std::fprintf(stderr, "usage: process_bench [--runs N] [--warmup N] [program peer floor]\n");
     return 2;
   }
 
-  std::vector<double> ourTimes;
-  std::vector<double> peerTimes;
-  std::vector<double> ratios;
+  const std::size_t count = programs.size();
+  // ratios[p]: ours / program p, one per round.
+  std::vector<std::vector<double>> ratios(count);
+  std::vector<double> round(count);
   for (int i = 0; i < warmup + runs; ++i) {
-    double ourTime = 0.0;
-    double peerTime = 0.0;
-    if (i % 2 == 0) {
-      ourTime = TimedRun(ours);
-      peerTime = TimedRun(peer);
-    } else {
-      peerTime = TimedRun(peer);
-      ourTime = TimedRun(ours);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t p = (static_cast<std::size_t>(i) + k) % count;
+      round[p] = TimedRun(programs[p].path);
     }
     if (i >= warmup) {
-      ourTimes.push_back(ourTime);
-      peerTimes.push_back(peerTime);
-      ratios.push_back(ourTime / peerTime);
+      for (std::size_t p = 0; p < count; ++p) {
+        programs[p].times.push_back(round[p]);
+        ratios[p].push_back(round[0] / round[p]);
+      }
     }
   }
-  long ourPeak = 0;
-  long peerPeak = 0;
   for (int i = 0; i < 5; ++i) {
-    ourPeak = std::max(ourPeak, PeakMemoryRun(ours));
-    peerPeak = std::max(peerPeak, PeakMemoryRun(peer));
+    for (Program& program : programs) {
+      program.peak = std::max(program.peak, PeakMemoryRun(program.path));
+    }
   }
 
-  const double ourMedian = Median(ourTimes);
-  const double peerMedian = Median(peerTimes);
-  const double ratio = Median(ratios);
-  const double memoryRatio = static_cast<double>(ourPeak) / static_cast<double>(peerPeak);
   std::printf(
-      "whole process: input \"5\\r\\n\\r\\n\" through a pipe, output to a pipe; %d paired runs\n",
-      runs);
+      "whole process: input \"5\\r\\n\\r\\n\" through a pipe, output to a pipe; %d rounds\n", runs);
   std::printf("%-12s %18s %18s\n", "", "median wall (us)", "peak VmHWM (KiB)");
-  std::printf("%-12s %18.1f %18ld   %s\n", "sphere", ourMedian, ourPeak, ours);
-  std::printf("%-12s %18.1f %18ld   %s\n", "peer", peerMedian, peerPeak, peer);
-  std::printf("wall time ratio (median of paired ratios): %.3f  <= 1.00 %s\n", ratio,
-              ratio <= 1.0 ? "met" : "MISSED");
-  std::printf("peak memory ratio: %.3f  <= 1.00 %s\n", memoryRatio,
+  for (const Program& program : programs) {
+    std::printf("%-12s %18.1f %18ld   %s\n", program.label, Median(program.times), program.peak,
+                program.path);
+  }
+  constexpr Target kTargets[] = {{"peer", 1.0}, {"floor", 1.08}};
+  for (std::size_t p = 1; p < count; ++p) {
+    const double ratio = Median(ratios[p]);
+    const double limit = kTargets[p - 1].limit;
+    std::printf("wall time ratio sphere / %-5s (median of ratios per round): %.3f  <= %.2f %s\n",
+                programs[p].label, ratio, limit, ratio <= limit ? "met" : "MISSED");
+  }
+  const double memoryRatio =
+      static_cast<double>(programs[0].peak) / static_cast<double>(programs[1].peak);
+  std::printf("peak memory ratio sphere / peer: %.3f  <= 1.00 %s\n", memoryRatio,
               memoryRatio <= 1.0 ? "met" : "MISSED");
   return 0;
 }
