@@ -3,38 +3,50 @@
 
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
+#include "decimal_scaling_internal.h"
 
 namespace sphere {
 
 namespace {
 
-constexpr bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+// The digit value of a unit, or 10 and more for a unit that is no digit.
+constexpr std::uint32_t DigitOf(char16_t unit) { return static_cast<std::uint32_t>(unit) - u'0'; }
 
-// Accumulates v ← v × 10 + d, each step rounded. While the value is an
-// integer below 2^64 every step is exact, so it is kept as an integer until
-// the next digit could leave that range.
-class MantissaAccumulator {
- public:
-  void Append(std::uint32_t digit) {
-    if (!extended_) {
-      if (integer_ <= kExactLimit) {
-        integer_ = integer_ * 10 + digit;
-        return;
-      }
-      extended_ = true;
-      value_ = FromUnsigned(integer_);
-    }
-    unsigned flags = 0;
-    value_ = Add(Multiply(value_, kTen, flags), FromUnsigned(digit), flags);
-  }
-  [[nodiscard]] Extended Value() const { return extended_ ? value_ : FromUnsigned(integer_); }
+// While the mantissa v is an integer of at most this size, v × 10 + d is an
+// integer below 2^64 for every digit d: each step of the rounded
+// accumulation is exact, and v is kept as that integer.
+constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
 
- private:
-  static constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
-  std::uint64_t integer_ = 0;
-  Extended value_{};
-  bool extended_ = false;
+// The mantissa as accumulated: the exact integer, or once the digits have
+// outgrown it, the extended value rounded after every step.
+struct Mantissa {
+  std::uint64_t integer = 0;
+  Extended value{};
+  bool extended = false;
+
+  [[nodiscard]] Extended Value() const { return extended ? value : FromUnsigned(integer); }
 };
+
+// Goes on accumulating the digits from `next` (a digit) on in extended
+// arithmetic, v ← v × 10 + d with both steps rounded, up to the first unit
+// that is neither a digit nor the first point; returns that unit's place.
+// Only for mantissas of 20 digits and more, so kept out of the usual path.
+[[gnu::noinline]] const char16_t* AccumulateExtended(Mantissa& mantissa, const char16_t* next,
+                                                     const char16_t* end, const char16_t*& point) {
+  mantissa.extended = true;
+  mantissa.value = FromUnsigned(mantissa.integer);
+  for (; next != end; ++next) {
+    if (const std::uint32_t digit = DigitOf(*next); digit < 10) {
+      unsigned flags = 0;
+      mantissa.value = Add(Multiply(mantissa.value, kTen, flags), FromUnsigned(digit), flags);
+    } else if (*next == u'.' && point == nullptr) {
+      point = next;
+    } else {
+      break;
+    }
+  }
+  return next;
+}
 
 // The decimal exponent as written, saturated far beyond every scale that
 // still changes the result.
@@ -53,61 +65,72 @@ class ExponentAccumulator {
 }  // namespace
 
 ParseResult ParseReal(std::u16string_view token) {
-  const auto length = static_cast<std::int32_t>(token.size());
-  std::int32_t i = 0;
-  const auto at = [&](std::int32_t index) { return token[static_cast<std::size_t>(index)]; };
-  MantissaAccumulator mantissa;
-  const auto reject = [&](std::int32_t index) { return ParseResult{mantissa.Value(), index + 1}; };
+  const char16_t* const begin = token.data();
+  const char16_t* const end = begin + token.size();
+  const char16_t* next = begin;
+  Mantissa mantissa;
+  // A rejected token: the mantissa so far, and the 1-based place of `at`.
+  const auto reject = [&](const char16_t* at) {
+    return ParseResult{mantissa.Value(), static_cast<std::int32_t>(at - begin) + 1};
+  };
 
-  while (i < length && at(i) == u' ') {
-    ++i;
+  while (next != end && *next == u' ') {
+    ++next;
   }
   bool negative = false;
-  if (i < length && (at(i) == u'+' || at(i) == u'-')) {
-    negative = at(i) == u'-';
-    ++i;
+  if (next != end && (*next == u'+' || *next == u'-')) {
+    negative = *next == u'-';
+    ++next;
   }
-  if (i == length) {
-    return reject(length);
+  if (next == end) {
+    return reject(end);
   }
-  std::int32_t fractionDigits = 0;
-  bool point = false;
-  for (; i < length; ++i) {
-    const char16_t unit = at(i);
-    if (IsDigit(unit)) {
-      mantissa.Append(unit - u'0');
-      fractionDigits += point ? 1 : 0;
-    } else if (unit == u'.' && !point) {
-      point = true;
+  // The mantissa, as an exact integer for as long as it stays one.
+  const char16_t* point = nullptr;
+  for (; next != end; ++next) {
+    if (const std::uint32_t digit = DigitOf(*next); digit < 10) {
+      if (mantissa.integer > kExactLimit) {
+        next = AccumulateExtended(mantissa, next, end, point);
+        break;
+      }
+      mantissa.integer = mantissa.integer * 10 + digit;
+    } else if (*next == u'.' && point == nullptr) {
+      point = next;
     } else {
       break;
     }
   }
+  // Every unit between the point and the mantissa's end is a digit.
+  const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
   ExponentAccumulator exponent;
   bool exponentNegative = false;
-  if (i < length && (at(i) == u'E' || at(i) == u'e')) {
-    ++i;
-    if (i < length && (at(i) == u'+' || at(i) == u'-')) {
-      exponentNegative = at(i) == u'-';
-      ++i;
+  if (next != end && (*next == u'E' || *next == u'e')) {
+    ++next;
+    if (next != end && (*next == u'+' || *next == u'-')) {
+      exponentNegative = *next == u'-';
+      ++next;
     }
-    if (i == length) {
-      return reject(length);
+    if (next == end) {
+      return reject(end);
     }
-    if (!IsDigit(at(i))) {
-      return reject(i);
+    if (DigitOf(*next) >= 10) {
+      return reject(next);
     }
-    for (; i < length && IsDigit(at(i)); ++i) {
-      exponent.Append(at(i) - u'0');
+    for (; next != end && DigitOf(*next) < 10; ++next) {
+      exponent.Append(DigitOf(*next));
     }
   }
-  if (i < length) {
-    return reject(i);
+  if (next != end) {
+    return reject(next);
   }
-  const std::int64_t scale = std::clamp<std::int64_t>(
+  const auto scale = static_cast<std::int32_t>(std::clamp<std::int64_t>(
       exponent.Value(exponentNegative) - fractionDigits, std::numeric_limits<std::int32_t>::min(),
-      std::numeric_limits<std::int32_t>::max());
-  Extended value = ApplyDecimalExponent(mantissa.Value(), static_cast<std::int32_t>(scale));
+      std::numeric_limits<std::int32_t>::max()));
+  // The tokens people type: an integer mantissa and a scale that takes one
+  // step of the first table.
+  Extended value = !mantissa.extended && scale > -32 && scale < 32
+                       ? decimal_scaling::ScaleMantissa(mantissa.integer, scale)
+                       : ApplyDecimalExponent(mantissa.Value(), scale);
   if (negative) {
     value = Negate(value);
   }
