@@ -6,7 +6,9 @@
 
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
+#include "decimal_scaling_internal.h"
 #include "digit_words_internal.h"
+#include "make_digits_internal.h"
 
 namespace sphere {
 
@@ -16,6 +18,27 @@ using digit_words::DigitWords;
 
 constexpr std::int32_t kMaxDecimals = 216;
 constexpr std::int32_t kFirstExponentFormE = 36;  // reached exactly from 2^120 on
+
+// "00", "01", … "99": the two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// 10^0 … 10^18.
+constexpr std::array<std::uint64_t, 19> kPowersOfTen = [] {
+  std::array<std::uint64_t, 19> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // Builds a text from its right-justified body. The position to write at is
 // kept here, not in the text's length, which Finish sets once at the end.
@@ -61,6 +84,45 @@ class TextBuilder {
     for (std::int32_t i = first; i <= last; ++i) {
       Put(static_cast<char>(words.From(i)));
     }
+  }
+  // The last `count` decimal digits of value, leading zeros included, written
+  // from the right two at a time; runs of eight are split off first, so that
+  // their pairs come from 32-bit numbers independent of the rest.
+  void PutNumber(std::uint64_t value, std::int32_t count) {
+    char* at = next_ + count;
+    next_ = at;
+    while (count > 8) {
+      constexpr std::uint64_t kEightDigits = 100000000;
+      const std::uint64_t high = value / kEightDigits;
+      auto low = static_cast<std::uint32_t>(value - high * kEightDigits);
+      for (int i = 0; i < 4; ++i) {
+        const std::uint32_t rest = low / 100;
+        at -= 2;
+        std::memcpy(at, &kDigitPairs[2 * (low - rest * 100)], 2);
+        low = rest;
+      }
+      value = high;
+      count -= 8;
+    }
+    auto low = static_cast<std::uint32_t>(value);
+    for (; count >= 2; count -= 2) {
+      const std::uint32_t rest = low / 100;
+      at -= 2;
+      std::memcpy(at, &kDigitPairs[2 * (low - rest * 100)], 2);
+      low = rest;
+    }
+    if (count == 1) {
+      at[-1] = static_cast<char>('0' + low % 10);
+    }
+  }
+  void PutZeros(std::int32_t count) {
+    std::memset(next_, '0', static_cast<std::size_t>(count));
+    next_ += count;
+  }
+  // The two digits of pair < 100.
+  void PutPair(std::uint32_t pair) {
+    std::memcpy(next_, &kDigitPairs[2 * pair], 2);
+    next_ += 2;
   }
   void Finish() { text_.length = static_cast<std::int32_t>(next_ - text_.chars.data()); }
 
@@ -132,6 +194,124 @@ void FixedForm(TextBuilder& out, bool negative, Decimal decimal, std::int32_t wi
   }
 }
 
+// NormalizeDecimal(a) for a ≥ 10 (canonical, finite), taking its usual first
+// step directly: a scale k below 32 is one division by the first table's
+// entry, which cannot fail for such an a (the quotient lies between 1 and
+// a), and after it the loop mostly stops at once.
+Decimal NormalizeAboveTen(Extended magnitude) {
+  const auto k = static_cast<std::int32_t>(
+      (static_cast<std::int64_t>(ExponentOf(magnitude) - kExtendedBias) * 19728) >> 16);
+  if (k == 0 || k >= 32) {
+    return NormalizeDecimal(magnitude);
+  }
+  unsigned flags = 0;
+  const Extended scaled = DivideByPrepared(
+      magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
+  const auto next = static_cast<std::int32_t>(
+      (static_cast<std::int64_t>(ExponentOf(scaled) - kExtendedBias) * 19728) >> 16);
+  if (next == 0) {
+    return Decimal{scaled, k};
+  }
+  const Decimal rest = NormalizeDecimal(scaled);
+  return Decimal{rest.scaled, k + rest.exponent};
+}
+
+// An integral magnitude A below 2^60 whose first scaling step k (as
+// NormalizeDecimal takes it) is the only one, because A < 15 × 10^k keeps
+// the quotient below 16. Then E = k ≤ 17, and the digit number is exactly
+// A × 10^(17 − k): the quotient s is within 2^−61 of A / 10^k, so s × 10^17
+// is within 10^17 × 2^−61 < 0.05 of that integer, and its rounding to 64
+// bits (below 2^61, so to a multiple of 1/8) moves it by at most 1/16. The
+// digits after the second decimal are zeros, so nothing rounds up: the text
+// is A with ".00".
+struct Integral {
+  std::uint64_t value;
+  std::int32_t digits;  // E + 2 − (1 when g0 is 0, else 0)
+  bool exact;
+};
+
+constexpr std::int32_t kLastIntegralExponent = 59;
+
+// 15 × 10^k for k ≤ 17.
+constexpr std::array<std::uint64_t, 18> kSingleStepLimits = [] {
+  std::array<std::uint64_t, 18> limits{};
+  for (std::size_t k = 0; k < limits.size(); ++k) {
+    limits[k] = 15 * kPowersOfTen[k];
+  }
+  return limits;
+}();
+
+Integral IntegralMagnitude(Extended magnitude) {
+  const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
+  if (binary < 0 || binary > kLastIntegralExponent) {
+    return Integral{0, 0, IsZero(magnitude)};  // zero: "0.00"
+  }
+  // Normal, since canonical with a non-zero exponent field.
+  const std::uint64_t value = magnitude.significand >> (63 - binary);
+  const bool integral = (magnitude.significand << 1 << binary) == 0;
+  const auto k = static_cast<std::size_t>((binary * 19728) >> 16);  // ≤ 17 for binary ≤ 59
+  const bool single = value < kSingleStepLimits[k];
+  // g0 is 1 exactly when the quotient is 10 or more, that is A ≥ 10^(k + 1).
+  const std::int32_t digits = static_cast<std::int32_t>(k) + 1 + (value >= 10 * kPowersOfTen[k]);
+  return Integral{value, digits, integral && single};
+}
+
+// The fixed form with two decimals, the program's own: the digits to show
+// come as numbers (the integer part, then the two decimals) and are written
+// from a table of pairs. Every step is that of FixedForm; only the way to
+// the characters differs.
+constexpr std::int32_t kUsualDecimals = 2;
+
+void TwoDecimalForm(TextBuilder& out, bool negative, std::int32_t width, std::uint64_t integer,
+                    std::int32_t integerDigits, std::int32_t zeros, std::uint32_t fraction) {
+  out.Pad(width, (negative ? 1 : 0) + integerDigits + 1 + kUsualDecimals);
+  if (negative) {
+    out.Put('-');
+  }
+  out.PutNumber(integer, integerDigits - zeros);
+  out.PutZeros(zeros);
+  out.Put('.');
+  out.PutPair(fraction);
+}
+
+// FormatFixed with two decimals for a canonical finite magnitude; false
+// for one of 2^120 and more, which takes the exponent form.
+bool ComposeTwoDecimals(TextBuilder& out, bool negative, Extended magnitude, std::int32_t width) {
+  if (const Integral integral = IntegralMagnitude(magnitude); integral.exact) {
+    TwoDecimalForm(out, negative, width, integral.value, std::max(integral.digits, 1), 0, 0);
+    return true;
+  }
+  Decimal decimal{magnitude, 0};
+  if (!BelowTen(magnitude)) {
+    decimal = NormalizeAboveTen(magnitude);
+    if (decimal.exponent >= kFirstExponentFormE) {
+      return false;
+    }
+  }
+  const std::int32_t e = decimal.exponent;
+  const std::int32_t n = e + 1 + kUsualDecimals;
+  const LeadingDigits g = MakeLeadingDigits(decimal.scaled, n);
+  const std::uint64_t number = g.digits.Number();
+  const std::int32_t integerDigits = e + 2 - (number >= kDigitLimit ? 0 : 1);
+  if (n < DigitString::kStored - 1) {
+    // g0 … gn: the integer part, then the two decimals.
+    TwoDecimalForm(out, negative, width, g.leading / 100, integerDigits, 0,
+                   static_cast<std::uint32_t>(g.leading % 100));
+  } else if (n == DigitString::kStored - 1) {
+    TwoDecimalForm(out, negative, width, number / 100, integerDigits, 0,
+                   static_cast<std::uint32_t>(number % 100));
+  } else if (n == DigitString::kStored) {
+    // g18 is the first decimal; the second, g19, is '0'.
+    TwoDecimalForm(out, negative, width, number / 10, integerDigits, 0,
+                   static_cast<std::uint32_t>(number % 10 * 10));
+  } else {
+    // g0 … g18, then zeros up to gn.
+    const std::int32_t zeros = n - DigitString::kStored - kUsualDecimals + 1;
+    TwoDecimalForm(out, negative, width, number, integerDigits, zeros, 0);
+  }
+  return true;
+}
+
 // FormatFixed's text, written to `out`.
 void Compose(TextBuilder& out, Extended value, std::int32_t width, std::int32_t decimals) {
   width = std::min(width, kMaxFormattedLength);
@@ -149,6 +329,9 @@ void Compose(TextBuilder& out, Extended value, std::int32_t width, std::int32_t 
   const Extended magnitude = Abs(value);
   if (decimals < 0) {
     ExponentForm(out, negative, NormalizeDecimal(magnitude), width);
+    return;
+  }
+  if (decimals == kUsualDecimals && ComposeTwoDecimals(out, negative, magnitude, width)) {
     return;
   }
   decimals = std::min(decimals, kMaxDecimals);

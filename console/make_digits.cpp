@@ -4,6 +4,7 @@
 #include "arithmetic/wide_integer.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
+#include "make_digits_internal.h"
 
 namespace sphere {
 
@@ -44,17 +45,21 @@ constexpr std::array<Reciprocal, 19> kReciprocals = [] {
   return reciprocals;
 }();
 
-// number mod 10^j for number < 2^61.
-constexpr std::uint64_t RemainderByPowerOfTen(std::uint64_t number, std::size_t j) {
+// number ÷ 10^j for number < 2^61: quotient and remainder.
+struct DecimalQuotient {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+constexpr DecimalQuotient DivideByPowerOfTen(std::uint64_t number, std::size_t j) {
   const Reciprocal reciprocal = kReciprocals[j];
   const auto quotient = static_cast<std::uint64_t>(
       (static_cast<Uint128>(number) * reciprocal.multiplier) >> reciprocal.shift);
-  return number - quotient * kPowersOfTen[j];
+  return DecimalQuotient{quotient, number - quotient * kPowersOfTen[j]};
 }
 
 }  // namespace
 
-DigitString MakeDigits(Extended scaled, std::int32_t count) {
+LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
   // s × 10^17 rounded to the extended format, then to an integer.
   std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
   if (number >= 2 * kDigitLimit) {
@@ -66,13 +71,21 @@ DigitString MakeDigits(Extended scaled, std::int32_t count) {
   // exactly when the digits after gn, as a number, reach half a unit of gn,
   // and adding that unit carries through the nines before gn as on the
   // digits, at the latest into g0, while the digits after gn stay as they
-  // were.
+  // were. The digits up to gn, as a number, are the quotient by the unit of
+  // gn, plus that unit when it was added.
+  std::uint64_t leading = number;
   if (count >= 0 && count < DigitString::kStored - 1) {
     const auto j = static_cast<std::size_t>(DigitString::kStored - 1 - count);
-    const bool up = RemainderByPowerOfTen(number, j) >= kPowersOfTen[j] / 2;
+    const DecimalQuotient split = DivideByPowerOfTen(number, j);
+    const bool up = split.remainder >= kPowersOfTen[j] / 2;
     number += kPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
+    leading = split.quotient + (up ? 1 : 0);
   }
-  return DigitString(number);
+  return LeadingDigits{DigitString(number), leading};
+}
+
+DigitString MakeDigits(Extended scaled, std::int32_t count) {
+  return MakeLeadingDigits(scaled, count).digits;
 }
 
 }  // namespace sphere

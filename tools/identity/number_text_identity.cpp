@@ -44,12 +44,13 @@ void CheckParse(const std::u16string& token) {
        (base.significand != current.significand || base.signExponent != current.signExponent ||
         base.position != current.position))) {
     if (++mismatches <= 20) {
-      std::printf("MISMATCH ParseReal \"%s\": base %016llx:%04x pos %d fault %x, current "
-                  "%016llx:%04x pos %d fault %x\n",
-                  Printable(token).c_str(), static_cast<unsigned long long>(base.significand),
-                  base.signExponent, base.position, base.fault,
-                  static_cast<unsigned long long>(current.significand), current.signExponent,
-                  current.position, current.fault);
+      std::printf(
+          "MISMATCH ParseReal \"%s\": base %016llx:%04x pos %d fault %x, current "
+          "%016llx:%04x pos %d fault %x\n",
+          Printable(token).c_str(), static_cast<unsigned long long>(base.significand),
+          base.signExponent, base.position, base.fault,
+          static_cast<unsigned long long>(current.significand), current.signExponent,
+          current.position, current.fault);
     }
   }
 }
@@ -168,8 +169,8 @@ std::u16string Scrambled(Random& random) {
 
 // Exponents at the table steps and the limits, and beyond 32 bits.
 std::u16string FarExponent(Random& random) {
-  static const long long kPlaces[] = {0,    27,   28,   31,   32,         33,        511,
-                                      512,  513,  4931, 4932, 4933,       5119,      5120,
+  static const long long kPlaces[] = {0,    27,   28,   31,        32,        33,           511,
+                                      512,  513,  4931, 4932,      4933,      5119,         5120,
                                       5121, 5150, 9999, 1LL << 31, 1LL << 32, 99999999999LL};
   std::u16string token = Digits(random, static_cast<int>(random() % 22 + 1));
   if (random() % 2 == 0) {
@@ -259,11 +260,16 @@ double Halfway(Random& random) {
 
 // Integers of every size below 2^70 and next to the powers of ten and two.
 double Integral(Random& random) {
-  switch (random() % 3) {
+  switch (random() % 4) {
     case 0:
       return Neighbour(random, static_cast<double>(random() >> (random() % 64)));
     case 1:
       return Neighbour(random, std::pow(10.0, static_cast<double>(random() % 40)));
+    case 2:
+      // 10^k, 15 × 10^k and 16 × 10^k: where the first scaling step stops
+      // being the only one.
+      return Neighbour(random, static_cast<double>(random() % 17 + 1) *
+                                   std::pow(10.0, static_cast<double>(random() % 20)));
     default:
       return Neighbour(random, std::ldexp(1.0, static_cast<int>(random() % 130) - 10));
   }
@@ -311,6 +317,31 @@ Encoding AnyEncoding(Random& random) {
   return {significand >> (random() % 4 == 0 ? random() % 64 : 0), signExponent};
 }
 
+// Integers with up to 64 significant bits, encoded exactly, and their
+// neighbours one unit in the last place away.
+Encoding IntegralEncoding(Random& random) {
+  std::uint64_t value = random() >> (random() % 64);
+  if (random() % 2 == 0) {
+    const std::uint64_t scale =
+        static_cast<std::uint64_t>(std::pow(10.0, static_cast<double>(random() % 19)));
+    value = (random() % 17 + 1) * scale + (random() % 5) - 2;
+  }
+  if (value == 0) {
+    return {0, 0};
+  }
+  int shift = 0;
+  while ((value << shift >> 63) == 0) {
+    ++shift;
+  }
+  std::uint64_t significand = value << shift;
+  const auto step = static_cast<std::uint64_t>(random() % 5) - 2;
+  if (significand + step >= 0x8000000000000000U) {
+    significand += step;
+  }
+  const std::uint16_t sign = random() % 4 == 0 ? 0x8000 : 0;
+  return {significand, static_cast<std::uint16_t>(sign | (16383 + 63 - shift))};
+}
+
 void Run(const char* name, long long cases, const std::function<void()>& one) {
   const long long before = mismatches;
   for (long long i = 0; i < cases; ++i) {
@@ -353,6 +384,11 @@ int main(int argc, char** argv) {
   formatGroup("format-sphere-figures", [&] { return SphereFigure(random); });
   Run("format-any-encoding", cases, [&] {
     const Encoding e = AnyEncoding(random);
+    CheckFormat(e.significand, e.signExponent, Width(random), Decimals(random));
+  });
+  total += cases;
+  Run("format-integral-wide", cases, [&] {
+    const Encoding e = IntegralEncoding(random);
     CheckFormat(e.significand, e.signExponent, Width(random), Decimals(random));
   });
   total += cases;

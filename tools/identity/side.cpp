@@ -2,11 +2,12 @@
 // tree, behind functions that take and give plain values only, so that two
 // trees (one built with its namespace renamed) link into one program.
 // SIDE names the side: Base or Current.
+#include "side.h"
+
 #include <cstring>
 
 #include "arithmetic/fault_record.h"
 #include "console/number_text.h"
-#include "side.h"
 
 #define SIDE_JOIN2(a, b) a##b
 #define SIDE_JOIN(a, b) SIDE_JOIN2(a, b)
