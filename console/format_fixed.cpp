@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "arithmetic/wide_integer.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "decimal_scaling_internal.h"
@@ -256,6 +257,46 @@ Integral IntegralMagnitude(Extended magnitude) {
   return Integral{value, digits, integral && single};
 }
 
+// The digit number D of MakeDigits and the exponent E of NormalizeDecimal
+// for a magnitude a = m × 2^(b − 63) with −60 ≤ b ≤ 59, straight from the
+// exact product X = a × 10^(17 − k), k the first (and, checked below, only)
+// scaling step, 0 below 10. The conversion rounds twice on the way: the
+// quotient s = a / 10^k (none for k = 0) to 64 bits, s < 16, so by at most
+// 2^−61, which 10^17 turns into less than 0.0434; then s × 10^17 < 2^61 to
+// 64 bits, a multiple of 1/8, so by at most 1/16. Its D, the nearest integer
+// to that, is thus the nearest integer to X whenever X lies more than
+// 0.106 from a half: `exact` says so, with a margin (0.11 on either side of
+// the half), and that X < 15 × 10^17, which keeps s below 16 and so makes k
+// the only step.
+struct DirectDigits {
+  std::uint64_t number;   // D
+  std::int32_t exponent;  // E
+  bool exact;
+};
+
+constexpr std::int32_t kFirstDirectExponent = -60;
+constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
+
+DirectDigits DirectReduction(Extended magnitude) {
+  const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
+  if (binary < kFirstDirectExponent || binary > kLastDirectExponent) {
+    return DirectDigits{0, 0, false};
+  }
+  // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
+  // k is 0 as in the formula: no scaling.
+  const std::int32_t k = binary > 0 ? (binary * 19728) >> 16 : 0;
+  const Uint128 product =
+      static_cast<Uint128>(magnitude.significand) * kPowersOfTen[static_cast<std::size_t>(17 - k)];
+  const int shift = 63 - binary;  // 4 … 123
+  const auto integer = static_cast<std::uint64_t>(product >> shift);
+  const auto fraction = static_cast<std::uint64_t>((product << (128 - shift)) >> 64);
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
+  const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
+  return DirectDigits{integer + (fraction >> 63), k,
+                      clear && integer < 15 * kPowersOfTen[DigitString::kStored - 2]};
+}
+
 // The fixed form with two decimals, the program's own: the digits to show
 // come as numbers (the integer part, then the two decimals) and are written
 // from a table of pairs. Every step is that of FixedForm; only the way to
@@ -281,16 +322,23 @@ bool ComposeTwoDecimals(TextBuilder& out, bool negative, Extended magnitude, std
     TwoDecimalForm(out, negative, width, integral.value, std::max(integral.digits, 1), 0, 0);
     return true;
   }
-  Decimal decimal{magnitude, 0};
-  if (!BelowTen(magnitude)) {
-    decimal = NormalizeAboveTen(magnitude);
-    if (decimal.exponent >= kFirstExponentFormE) {
-      return false;
+  std::int32_t e = 0;
+  LeadingDigits g{DigitString(0), 0};
+  if (const DirectDigits direct = DirectReduction(magnitude); direct.exact) {
+    e = direct.exponent;
+    g = RoundDigits(direct.number, e + 1 + kUsualDecimals);
+  } else {
+    Decimal decimal{magnitude, 0};
+    if (!BelowTen(magnitude)) {
+      decimal = NormalizeAboveTen(magnitude);
+      if (decimal.exponent >= kFirstExponentFormE) {
+        return false;
+      }
     }
+    e = decimal.exponent;
+    g = MakeLeadingDigits(decimal.scaled, e + 1 + kUsualDecimals);
   }
-  const std::int32_t e = decimal.exponent;
   const std::int32_t n = e + 1 + kUsualDecimals;
-  const LeadingDigits g = MakeLeadingDigits(decimal.scaled, n);
   const std::uint64_t number = g.digits.Number();
   const std::int32_t integerDigits = e + 2 - (number >= kDigitLimit ? 0 : 1);
   if (n < DigitString::kStored - 1) {

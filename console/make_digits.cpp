@@ -59,14 +59,7 @@ constexpr DecimalQuotient DivideByPowerOfTen(std::uint64_t number, std::size_t j
 
 }  // namespace
 
-LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
-  // s × 10^17 rounded to the extended format, then to an integer.
-  std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
-  if (number >= 2 * kDigitLimit) {
-    // Only for an s of 20 or more: g0 is 1, and g1 … g18 keep the last 18
-    // digits of the rest.
-    number = kDigitLimit + (number - kDigitLimit) % kDigitLimit;
-  }
+LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   // Half up at gn, done on the number g0 g1 … g18: g(n+1) is 5 or more
   // exactly when the digits after gn, as a number, reach half a unit of gn,
   // and adding that unit carries through the nines before gn as on the
@@ -82,6 +75,17 @@ LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
     leading = split.quotient + (up ? 1 : 0);
   }
   return LeadingDigits{DigitString(number), leading};
+}
+
+LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
+  // s × 10^17 rounded to the extended format, then to an integer.
+  std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
+  if (number >= 2 * kDigitLimit) {
+    // Only for an s of 20 or more: g0 is 1, and g1 … g18 keep the last 18
+    // digits of the rest.
+    number = kDigitLimit + (number - kDigitLimit) % kDigitLimit;
+  }
+  return RoundDigits(number, count);
 }
 
 DigitString MakeDigits(Extended scaled, std::int32_t count) {

@@ -18,4 +18,8 @@ struct LeadingDigits {
 // MakeDigits, also giving the digits up to g(count) as one number.
 LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count);
 
+// MakeLeadingDigits' rounding half up at g(count), given the number D below
+// 2 × 10^18 that g0 … g18 spell before it.
+LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count);
+
 }  // namespace sphere
