@@ -217,46 +217,6 @@ Decimal NormalizeAboveTen(Extended magnitude) {
   return Decimal{rest.scaled, k + rest.exponent};
 }
 
-// An integral magnitude A below 2^60 whose first scaling step k (as
-// NormalizeDecimal takes it) is the only one, because A < 15 × 10^k keeps
-// the quotient below 16. Then E = k ≤ 17, and the digit number is exactly
-// A × 10^(17 − k): the quotient s is within 2^−61 of A / 10^k, so s × 10^17
-// is within 10^17 × 2^−61 < 0.05 of that integer, and its rounding to 64
-// bits (below 2^61, so to a multiple of 1/8) moves it by at most 1/16. The
-// digits after the second decimal are zeros, so nothing rounds up: the text
-// is A with ".00".
-struct Integral {
-  std::uint64_t value;
-  std::int32_t digits;  // E + 2 − (1 when g0 is 0, else 0)
-  bool exact;
-};
-
-constexpr std::int32_t kLastIntegralExponent = 59;
-
-// 15 × 10^k for k ≤ 17.
-constexpr std::array<std::uint64_t, 18> kSingleStepLimits = [] {
-  std::array<std::uint64_t, 18> limits{};
-  for (std::size_t k = 0; k < limits.size(); ++k) {
-    limits[k] = 15 * kPowersOfTen[k];
-  }
-  return limits;
-}();
-
-Integral IntegralMagnitude(Extended magnitude) {
-  const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
-  if (binary < 0 || binary > kLastIntegralExponent) {
-    return Integral{0, 0, IsZero(magnitude)};  // zero: "0.00"
-  }
-  // Normal, since canonical with a non-zero exponent field.
-  const std::uint64_t value = magnitude.significand >> (63 - binary);
-  const bool integral = (magnitude.significand << 1 << binary) == 0;
-  const auto k = static_cast<std::size_t>((binary * 19728) >> 16);  // ≤ 17 for binary ≤ 59
-  const bool single = value < kSingleStepLimits[k];
-  // g0 is 1 exactly when the quotient is 10 or more, that is A ≥ 10^(k + 1).
-  const std::int32_t digits = static_cast<std::int32_t>(k) + 1 + (value >= 10 * kPowersOfTen[k]);
-  return Integral{value, digits, integral && single};
-}
-
 // The digit number D of MakeDigits and the exponent E of NormalizeDecimal
 // for a magnitude a = m × 2^(b − 63) with −60 ≤ b ≤ 59, straight from the
 // exact product X = a × 10^(17 − k), k the first (and, checked below, only)
@@ -280,7 +240,7 @@ constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
 DirectDigits DirectReduction(Extended magnitude) {
   const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
   if (binary < kFirstDirectExponent || binary > kLastDirectExponent) {
-    return DirectDigits{0, 0, false};
+    return DirectDigits{0, 0, IsZero(magnitude)};  // for zero, s and D are 0
   }
   // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
   // k is 0 as in the formula: no scaling.
@@ -303,25 +263,9 @@ DirectDigits DirectReduction(Extended magnitude) {
 // the characters differs.
 constexpr std::int32_t kUsualDecimals = 2;
 
-void TwoDecimalForm(TextBuilder& out, bool negative, std::int32_t width, std::uint64_t integer,
-                    std::int32_t integerDigits, std::int32_t zeros, std::uint32_t fraction) {
-  out.Pad(width, (negative ? 1 : 0) + integerDigits + 1 + kUsualDecimals);
-  if (negative) {
-    out.Put('-');
-  }
-  out.PutNumber(integer, integerDigits - zeros);
-  out.PutZeros(zeros);
-  out.Put('.');
-  out.PutPair(fraction);
-}
-
 // FormatFixed with two decimals for a canonical finite magnitude; false
 // for one of 2^120 and more, which takes the exponent form.
 bool ComposeTwoDecimals(TextBuilder& out, bool negative, Extended magnitude, std::int32_t width) {
-  if (const Integral integral = IntegralMagnitude(magnitude); integral.exact) {
-    TwoDecimalForm(out, negative, width, integral.value, std::max(integral.digits, 1), 0, 0);
-    return true;
-  }
   std::int32_t e = 0;
   LeadingDigits g{DigitString(0), 0};
   if (const DirectDigits direct = DirectReduction(magnitude); direct.exact) {
@@ -341,22 +285,36 @@ bool ComposeTwoDecimals(TextBuilder& out, bool negative, Extended magnitude, std
   const std::int32_t n = e + 1 + kUsualDecimals;
   const std::uint64_t number = g.digits.Number();
   const std::int32_t integerDigits = e + 2 - (number >= kDigitLimit ? 0 : 1);
-  if (n < DigitString::kStored - 1) {
-    // g0 … gn: the integer part, then the two decimals.
-    TwoDecimalForm(out, negative, width, g.leading / 100, integerDigits, 0,
-                   static_cast<std::uint32_t>(g.leading % 100));
-  } else if (n == DigitString::kStored - 1) {
-    TwoDecimalForm(out, negative, width, number / 100, integerDigits, 0,
-                   static_cast<std::uint32_t>(number % 100));
-  } else if (n == DigitString::kStored) {
+  // The integer part as a number and the zeros after it, then the decimals.
+  std::uint64_t integer = number;
+  std::int32_t zeros = 0;
+  std::uint32_t fraction = 0;
+  constexpr std::int32_t kLastStored = DigitString::kStored - 1;
+  if (n < kLastStored) {
+    // g0 … gn, rounded at gn.
+    integer = g.leading / 100;
+    fraction = static_cast<std::uint32_t>(g.leading % 100);
+  } else if (n == kLastStored) {
+    integer = number / 100;
+    fraction = static_cast<std::uint32_t>(number % 100);
+  } else if (n == kLastStored + 1) {
     // g18 is the first decimal; the second, g19, is '0'.
-    TwoDecimalForm(out, negative, width, number / 10, integerDigits, 0,
-                   static_cast<std::uint32_t>(number % 10 * 10));
+    integer = number / 10;
+    fraction = static_cast<std::uint32_t>(number % 10 * 10);
   } else {
     // g0 … g18, then zeros up to gn.
-    const std::int32_t zeros = n - DigitString::kStored - kUsualDecimals + 1;
-    TwoDecimalForm(out, negative, width, number, integerDigits, zeros, 0);
+    zeros = n - kLastStored - kUsualDecimals;
   }
+  out.Pad(width, (negative ? 1 : 0) + integerDigits + 1 + kUsualDecimals);
+  if (negative) {
+    out.Put('-');
+  }
+  out.PutNumber(integer, integerDigits - zeros);
+  if (zeros > 0) {
+    out.PutZeros(zeros);
+  }
+  out.Put('.');
+  out.PutPair(fraction);
   return true;
 }
 
