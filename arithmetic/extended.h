@@ -8,6 +8,7 @@
 // the exceptions they met in a flag set the caller owns.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace sphere {
@@ -75,6 +76,11 @@ PreparedDivisor PrepareDivisor(Extended divisor);
 // the division of the significands done by multiplications.
 Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags);
 
+// DivideByPrepared(FromUnsigned(value), divisor, flags) in one step, for
+// the number conversions.
+Extended DivideUnsignedByPrepared(std::uint64_t value, const PreparedDivisor& divisor,
+                                  unsigned& flags);
+
 // a rounded to an integral value, ties to even (the sign of a zero is kept).
 // NaN operands are returned quiet; a signaling NaN sets kInvalid.
 Extended RoundToIntegral(Extended a, unsigned& flags);
@@ -83,7 +89,14 @@ Extended RoundToIntegral(Extended a, unsigned& flags);
 Extended FromDouble(double value);
 
 // The exact extended value of an unsigned integer.
-Extended FromUnsigned(std::uint64_t value);
+constexpr Extended FromUnsigned(std::uint64_t value) {
+  if (value == 0) {
+    return Extended{};
+  }
+  const int shift = std::countl_zero(value);
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + 63 - shift),
+                      value << shift);
+}
 
 // a rounded to a double, nearest with ties to even. A finite a whose rounded
 // magnitude would exceed the largest double (|a| ≥ 2^1024 − 2^970) gives a

@@ -35,45 +35,11 @@ const std::array<PreparedDivisor, 9> kHundredDivisors = Prepared(kPowersOfTenHun
   return result;
 }
 
-// 10^0 … 10^19 and, for each, the largest integer whose product with it
-// stays below 2^64.
-constexpr std::array<std::uint64_t, 20> kExactPowers = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-constexpr std::array<std::uint64_t, 20> kExactProductLimits = [] {
-  std::array<std::uint64_t, 20> limits{};
-  for (std::size_t i = 0; i < limits.size(); ++i) {
-    limits[i] = ~std::uint64_t{0} / kExactPowers[i];
-  }
-  return limits;
-}();
-
 }  // namespace
 
 namespace decimal_scaling {
 
 const std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
-
-Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
-  unsigned flags = 0;
-  if (n < 0) {
-    return DivideByPrepared(FromUnsigned(mantissa), kUnitDivisors[static_cast<std::size_t>(-n)],
-                            flags);
-  }
-  const auto m = static_cast<std::size_t>(n);
-  if (m < kExactPowers.size() && mantissa <= kExactProductLimits[m]) {
-    // The entry is exact, and so is the product, an integer below 2^64: the
-    // rounded product is that integer.
-    return FromUnsigned(mantissa * kExactPowers[m]);
-  }
-  return Multiply(FromUnsigned(mantissa), kPowersOfTenUnits[m], flags);
-}
 
 }  // namespace decimal_scaling
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "console/powers_of_ten.h"
 
 namespace sphere::decimal_scaling {
 
@@ -13,10 +14,41 @@ namespace sphere::decimal_scaling {
 // divides by 10^m.
 extern const std::array<PreparedDivisor, 32> kUnitDivisors;
 
+// 10^0 … 10^19 and, for each, the largest integer whose product with it
+// stays below 2^64.
+inline constexpr std::array<std::uint64_t, 20> kExactPowers = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+inline constexpr std::array<std::uint64_t, 20> kExactProductLimits = [] {
+  std::array<std::uint64_t, 20> limits{};
+  for (std::size_t i = 0; i < limits.size(); ++i) {
+    limits[i] = ~std::uint64_t{0} / kExactPowers[i];
+  }
+  return limits;
+}();
+
 // ApplyDecimalExponent(FromUnsigned(mantissa), n) for −32 < n < 32: the one
 // step by the first table's entry, and no fault to check, since none can
 // arise there (a product stays below 2^(64 + 104), a quotient above
 // 2^−104).
-Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n);
+inline Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
+  unsigned flags = 0;
+  if (n < 0) {
+    return DivideUnsignedByPrepared(mantissa, kUnitDivisors[static_cast<std::size_t>(-n)], flags);
+  }
+  const auto m = static_cast<std::size_t>(n);
+  if (m < kExactPowers.size() && mantissa <= kExactProductLimits[m]) {
+    // The entry is exact, and so is the product, an integer below 2^64: the
+    // rounded product is that integer.
+    return FromUnsigned(mantissa * kExactPowers[m]);
+  }
+  return Multiply(FromUnsigned(mantissa), kPowersOfTenUnits[m], flags);
+}
 
 }  // namespace sphere::decimal_scaling
