@@ -48,6 +48,25 @@ struct Mantissa {
   return next;
 }
 
+// The rest of a mantissa of more than 19 units from `next` on, as far as it
+// goes: digits and the first point; returns the place of the unit after it.
+[[gnu::noinline]] const char16_t* ContinueMantissa(Mantissa& mantissa, const char16_t* next,
+                                                   const char16_t* end, const char16_t*& point) {
+  for (; next != end; ++next) {
+    if (const std::uint32_t digit = DigitOf(*next); digit < 10) {
+      if (mantissa.integer > kExactLimit) {
+        return AccumulateExtended(mantissa, next, end, point);
+      }
+      mantissa.integer = mantissa.integer * 10 + digit;
+    } else if (*next == u'.' && point == nullptr) {
+      point = next;
+    } else {
+      break;
+    }
+  }
+  return next;
+}
+
 // The decimal exponent as written, saturated far beyond every scale that
 // still changes the result.
 class ExponentAccumulator {
@@ -85,20 +104,26 @@ ParseResult ParseReal(std::u16string_view token) {
   if (next == end) {
     return reject(end);
   }
-  // The mantissa, as an exact integer for as long as it stays one.
+  // The mantissa, as an exact integer for as long as it stays one. The first
+  // 19 units hold at most 19 digits, and every step up to the 19th starts
+  // below 10^18 ≤ kExactLimit: exact without a look at the limit. The
+  // digits before the point and those after it in loops of their own.
   const char16_t* point = nullptr;
-  for (; next != end; ++next) {
-    if (const std::uint32_t digit = DigitOf(*next); digit < 10) {
-      if (mantissa.integer > kExactLimit) {
-        next = AccumulateExtended(mantissa, next, end, point);
-        break;
-      }
+  const char16_t* const exactEnd = end - next > 19 ? next + 19 : end;
+  std::uint32_t digit = 0;
+  while (next != exactEnd && (digit = DigitOf(*next)) < 10) {
+    mantissa.integer = mantissa.integer * 10 + digit;
+    ++next;
+  }
+  if (next != exactEnd && *next == u'.') {
+    point = next++;
+    while (next != exactEnd && (digit = DigitOf(*next)) < 10) {
       mantissa.integer = mantissa.integer * 10 + digit;
-    } else if (*next == u'.' && point == nullptr) {
-      point = next;
-    } else {
-      break;
+      ++next;
     }
+  }
+  if (next == exactEnd && next != end) {
+    next = ContinueMantissa(mantissa, next, end, point);
   }
   // Every unit between the point and the mantissa's end is a digit.
   const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
