@@ -32,5 +32,39 @@ TEST(FormatFixedCorners, MostNegativeWidthGivesTwoExponentDigits) {
   EXPECT_EQ(CheckFormatFixed(kTwoTo120, kMostNegative + 7, 2), "");
 }
 
+// The two-decimal texts take the digits straight from a × 10^(17 − k) where
+// the two roundings of the step-by-step way cannot reach a half, and that
+// way elsewhere: at exact halves (odd multiples of 2^−18 below 10 and above
+// it), at the ends of the binary exponents that way covers (2^−60 and 2^60),
+// and where the first scaling step stops being the only one (15 × 10^k).
+// Each value with its neighbours a few units in the last place away.
+TEST(FormatFixedCorners, TwoDecimalShortcutEdges) {
+  const Extended kEdges[] = {
+      MakeExtended(false, 16383 - 18, 0x8000000000000000U),  // 2^-18: X ends in .5
+      MakeExtended(false, 16383 - 17, 0xC000000000000000U),  // 3 × 2^-18
+      MakeExtended(false, 16383 + 3, 0xA000080000000000U),   // 10 + 2^-17
+      MakeExtended(false, 16383 + 6, 0xC800060000000000U),   // 100 + 3 × 2^-16
+      MakeExtended(false, 16383 - 60, 0x8000000000000000U),  // 2^-60
+      MakeExtended(false, 16383 - 61, 0xFFFFFFFFFFFFFFFFU),  // just below 2^-60
+      MakeExtended(false, 16383 + 59, 0xFFFFFFFFFFFFFFFFU),  // just below 2^60
+      MakeExtended(false, 16383 + 60, 0x8000000000000000U),  // 2^60
+      MakeExtended(false, 16383 + 3, 0xF000000000000000U),   // 15
+      MakeExtended(false, 16383 + 10, 0xBB80000000000000U),  // 1500
+      MakeExtended(false, 16383 + 60, 0xA688906BD8B00000U),  // 15 × 10^17
+      MakeExtended(false, 16383 + 33, 0xDF84758000000000U),  // 15 × 10^9
+      MakeExtended(true, 16383 + 13, 0x9C40000000000000U),   // -10^4
+  };
+  for (const Extended edge : kEdges) {
+    for (int step = -3; step <= 3; ++step) {
+      const Extended value{edge.significand + static_cast<std::uint64_t>(step), edge.signExponent};
+      if ((value.significand >> 63) == 0) {
+        continue;  // stepped out of the normal encodings
+      }
+      EXPECT_EQ(CheckFormatFixed(value, 7, 2), "")
+          << std::hex << value.significand << ":" << value.signExponent << std::dec;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sphere::differential
