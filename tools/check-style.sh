@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build}
 
-mapfile -t sources < <(find app arithmetic console failure platform tests bench fuzz \
+mapfile -t sources < <(find app arithmetic console failure platform tests bench fuzz tools \
   -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
