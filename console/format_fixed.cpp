@@ -221,11 +221,13 @@ Decimal NormalizeAboveTen(Extended magnitude) {
 // for a magnitude a = m × 2^(b − 63) with −60 ≤ b ≤ 59, straight from the
 // exact product X = a × 10^(17 − k), k the first (and, checked below, only)
 // scaling step, 0 below 10. The conversion rounds twice on the way: the
-// quotient s = a / 10^k to 64 bits (for k > 0; below 10 s is a), then
-// s × 10^17 to 64 bits, and D is the nearest integer to that. Where X lies
-// farther from a half than those two roundings can move it, D is the nearest
-// integer to X: `exact` says so, and that X < 15 × 10^17, which keeps s
-// below 15 and so makes k the only step.
+// quotient s = a / 10^k (none for k = 0) to 64 bits, s < 16, so by at most
+// 2^−61, which 10^17 turns into less than 0.0434; then s × 10^17 < 2^61 to
+// 64 bits, a multiple of 1/8, so by at most 1/16. Its D, the nearest integer
+// to that, is thus the nearest integer to X whenever X lies more than
+// 0.106 from a half: `exact` says so, with a margin (0.11 on either side of
+// the half), and that X < 15 × 10^17, which keeps s below 16 and so makes k
+// the only step.
 struct DirectDigits {
   std::uint64_t number;   // D
   std::int32_t exponent;  // E
@@ -234,34 +236,6 @@ struct DirectDigits {
 
 constexpr std::int32_t kFirstDirectExponent = -60;
 constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
-constexpr std::uint64_t kDirectLimit = 15 * kPowersOfTen[DigitString::kStored - 2];
-
-// How far the two roundings can move s × 10^17 from X, in units of 2^−64,
-// for X < 2^w − 2, by w: then s × 10^17 < 2^w (its first rounding moves it
-// by less than 0.05), so its own rounding moves it by at most half a unit of
-// 2^(w − 64), that is 2^(w − 1) units; and s < 2^w / 10^17 and s < 16, so
-// for k > 0 the quotient's rounding moves it by at most half a unit of
-// 2^(e − 63) with 2^e the first power of two above both bounds (or equal to
-// 16), times 10^17: 10^17 × 2^e units. One unit more keeps the bounds strict.
-constexpr std::size_t kMarginWidths = 62;  // X < 16 × 10^17 < 2^61 − 2
-constexpr std::array<std::uint64_t, kMarginWidths> Margins(bool scaled) {
-  std::array<std::uint64_t, kMarginWidths> margins{};
-  for (std::size_t w = 0; w < kMarginWidths; ++w) {
-    std::uint64_t margin = 1 + (w == 0 ? 0 : std::uint64_t{1} << (w - 1));
-    if (scaled) {
-      int e = 0;
-      while (e < 3 && (static_cast<Uint128>(kPowersOfTen[DigitString::kStored - 2]) << e) <=
-                          (static_cast<Uint128>(1) << w)) {
-        ++e;
-      }
-      margin += kPowersOfTen[DigitString::kStored - 2] << e;
-    }
-    margins[w] = margin;
-  }
-  return margins;
-}
-constexpr std::array<std::uint64_t, kMarginWidths> kScaledMargins = Margins(true);
-constexpr std::array<std::uint64_t, kMarginWidths> kUnscaledMargins = Margins(false);
 
 DirectDigits DirectReduction(Extended magnitude) {
   const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
@@ -276,14 +250,11 @@ DirectDigits DirectReduction(Extended magnitude) {
   const int shift = 63 - binary;  // 4 … 123
   const auto integer = static_cast<std::uint64_t>(product >> shift);
   const auto fraction = static_cast<std::uint64_t>((product << (128 - shift)) >> 64);
-  if (integer >= kDirectLimit) {
-    return DirectDigits{0, 0, false};
-  }
-  const auto width = static_cast<std::size_t>(std::bit_width(integer + 2));
-  const std::uint64_t margin = k > 0 ? kScaledMargins[width] : kUnscaledMargins[width];
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  const bool clear = fraction < kHalf - margin || fraction > kHalf + margin;
-  return DirectDigits{integer + (fraction >> 63), k, clear};
+  constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
+  const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
+  return DirectDigits{integer + (fraction >> 63), k,
+                      clear && integer < 15 * kPowersOfTen[DigitString::kStored - 2]};
 }
 
 // The fixed form with two decimals, the program's own: the digits to show
