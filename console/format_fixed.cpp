@@ -227,11 +227,13 @@ Decimal NormalizeAboveTen(Extended magnitude) {
 // to that, is thus the nearest integer to X whenever X lies more than
 // 0.106 from a half: `exact` says so, with a margin (0.11 on either side of
 // the half), and that X < 15 × 10^17, which keeps s below 16 and so makes k
-// the only step.
+// the only step. Within the margin, where X's fraction lies between 0.39 and
+// 0.61, D is floor(X) or the integer after it: `halfway` says so.
 struct DirectDigits {
-  std::uint64_t number;   // D
+  std::uint64_t number;   // D when exact, floor(X) when halfway
   std::int32_t exponent;  // E
   bool exact;
+  bool halfway;
 };
 
 constexpr std::int32_t kFirstDirectExponent = -60;
@@ -240,7 +242,7 @@ constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
 DirectDigits DirectReduction(Extended magnitude) {
   const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
   if (binary < kFirstDirectExponent || binary > kLastDirectExponent) {
-    return DirectDigits{0, 0, IsZero(magnitude)};  // for zero, s and D are 0
+    return DirectDigits{0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
   }
   // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
   // k is 0 as in the formula: no scaling.
@@ -253,8 +255,9 @@ DirectDigits DirectReduction(Extended magnitude) {
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
   const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
-  return DirectDigits{integer + (fraction >> 63), k,
-                      clear && integer < 15 * kPowersOfTen[DigitString::kStored - 2]};
+  const bool single = integer < 15 * kPowersOfTen[DigitString::kStored - 2];
+  return clear ? DirectDigits{integer + (fraction >> 63), k, single, false}
+               : DirectDigits{integer, k, false, single};
 }
 
 // The fixed form with two decimals, the program's own: the digits to show
@@ -268,10 +271,24 @@ constexpr std::int32_t kUsualDecimals = 2;
 bool ComposeTwoDecimals(TextBuilder& out, bool negative, Extended magnitude, std::int32_t width) {
   std::int32_t e = 0;
   LeadingDigits g{DigitString(0), 0};
-  if (const DirectDigits direct = DirectReduction(magnitude); direct.exact) {
+  bool reduced = false;
+  const DirectDigits direct = DirectReduction(magnitude);
+  if (direct.exact) {
     e = direct.exponent;
     g = RoundDigits(direct.number, e + 1 + kUsualDecimals);
-  } else {
+    reduced = true;
+  } else if (direct.halfway && direct.exponent + 1 + kUsualDecimals < DigitString::kStored - 1) {
+    // D is floor(X) or the next integer. Below g18 the text shows only the
+    // digits up to gn rounded half up (and whether g0 is 1, which they tell
+    // too): where both candidates round to the same, either will do. They
+    // differ only when floor(X) ends in 499…9 after gn.
+    e = direct.exponent;
+    const LeadingDigits low = RoundDigits(direct.number, e + 1 + kUsualDecimals);
+    const LeadingDigits high = RoundDigits(direct.number + 1, e + 1 + kUsualDecimals);
+    g = low;
+    reduced = low.leading == high.leading;
+  }
+  if (!reduced) {
     Decimal decimal{magnitude, 0};
     if (!BelowTen(magnitude)) {
       decimal = NormalizeAboveTen(magnitude);

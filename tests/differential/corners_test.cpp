@@ -36,8 +36,10 @@ TEST(FormatFixedCorners, MostNegativeWidthGivesTwoExponentDigits) {
 // the two roundings of the step-by-step way cannot reach a half, and that
 // way elsewhere: at exact halves (odd multiples of 2^−18 below 10 and above
 // it), at the ends of the binary exponents that way covers (2^−60 and 2^60),
-// and where the first scaling step stops being the only one (15 × 10^k).
-// Each value with its neighbours a few units in the last place away.
+// where the first scaling step stops being the only one (15 × 10^k), and
+// where X lies next to N + 1/2 with N ending in 499…9 after the second
+// decimal, so that N and N + 1 show different digits. Each value with its
+// neighbours a few units in the last place away.
 TEST(FormatFixedCorners, TwoDecimalShortcutEdges) {
   const Extended kEdges[] = {
       MakeExtended(false, 16383 - 18, 0x8000000000000000U),  // 2^-18: X ends in .5
@@ -52,6 +54,9 @@ TEST(FormatFixedCorners, TwoDecimalShortcutEdges) {
       MakeExtended(false, 16383 + 10, 0xBB80000000000000U),  // 1500
       MakeExtended(false, 16383 + 60, 0xA688906BD8B00000U),  // 15 × 10^17
       MakeExtended(false, 16383 + 33, 0xDF84758000000000U),  // 15 × 10^9
+      MakeExtended(false, 16383 - 8, 0xA3D70A3D70A3A8ECU),   // X next to 499999999999999.5
+      MakeExtended(false, 16383 - 5, 0x8F5C28F5C28F5665U),   // 0.034999999999999996
+      MakeExtended(false, 16383 + 6, 0xF6E8F5C28F5C28AEU),   // 123.455 with E = 2
       MakeExtended(true, 16383 + 13, 0x9C40000000000000U),   // -10^4
   };
   for (const Extended edge : kEdges) {

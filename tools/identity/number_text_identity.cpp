@@ -342,6 +342,39 @@ Encoding IntegralEncoding(Random& random) {
   return {significand, static_cast<std::uint16_t>(sign | (16383 + 63 - shift))};
 }
 
+// Magnitudes whose 17-decimal product X = a × 10^(17 − E) lies next to
+// N + 1/2 where N ends in 499…9 after the second decimal: the two integers
+// next to X round differently there, half up at the second decimal. Built
+// in long double (only to find the inputs), then a few units in the last
+// place either way.
+Encoding DigitBoundary(Random& random) {
+  const auto e = static_cast<int>(random() % 15);  // E, with g(E + 3) before g18
+  const int dropped = 15 - e;                      // digits after the second decimal
+  long double unit = 1;
+  for (int i = 0; i < dropped; ++i) {
+    unit *= 10;
+  }
+  long double shownLimit = 16;
+  for (int i = 0; i < e + 2; ++i) {
+    shownLimit *= 10;
+  }
+  const auto shown = static_cast<long double>(random() % static_cast<std::uint64_t>(shownLimit));
+  const long double x = shown * unit + unit / 2 - 1 + 0.5L;
+  long double scale = 1;
+  for (int i = 0; i < 17 - e; ++i) {
+    scale *= 10;
+  }
+  int exponent = 0;
+  const long double fraction = std::frexp(x / scale, &exponent);  // in [1/2, 1)
+  auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  significand += static_cast<std::uint64_t>(random() % 9) - 4;
+  if ((significand >> 63) == 0 || x / scale < 1e-30L) {
+    return {0x8000000000000000U, 16383};
+  }
+  const std::uint16_t sign = random() % 4 == 0 ? 0x8000 : 0;
+  return {significand, static_cast<std::uint16_t>(sign | (16383 + exponent - 1))};
+}
+
 void Run(const char* name, long long cases, const std::function<void()>& one) {
   const long long before = mismatches;
   for (long long i = 0; i < cases; ++i) {
@@ -385,6 +418,11 @@ int main(int argc, char** argv) {
   Run("format-any-encoding", cases, [&] {
     const Encoding e = AnyEncoding(random);
     CheckFormat(e.significand, e.signExponent, Width(random), Decimals(random));
+  });
+  total += cases;
+  Run("format-digit-boundary", cases, [&] {
+    const Encoding e = DigitBoundary(random);
+    CheckFormat(e.significand, e.signExponent, Width(random), 2);
   });
   total += cases;
   Run("format-integral-wide", cases, [&] {
