@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "compiler/compiler.h"
 #include "failure/handler.h"
 
 void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) {
-    sphere::RaiseOutOfMemory(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+    sphere::RaiseOutOfMemory(SPHERE_RETURN_ADDRESS());
   }
   return memory;
 }

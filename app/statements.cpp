@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "app/program.h"
 #include "arithmetic/fault_record.h"
+#include "compiler/compiler.h"
 #include "console/text_streams.h"
 
 namespace sphere {
@@ -14,10 +15,10 @@ namespace {
 // Rounds to double for a store, stopping the run at once when the value is
 // beyond the double range. Kept out of line: the return address names the
 // store that failed.
-[[gnu::noinline]] double Store(Extended value) {
+SPHERE_NOINLINE double Store(Extended value) {
   unsigned flags = 0;
   const double stored = ToDouble(value, flags);
-  RaiseUnmasked(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  RaiseUnmasked(flags, SPHERE_RETURN_ADDRESS());
   return stored;
 }
 

@@ -1,4 +1,3 @@
-#include <bit>
 #include <utility>
 
 #include "extended_internal.h"
@@ -6,7 +5,6 @@
 namespace sphere {
 
 using detail::Kind;
-using detail::Uint128;
 
 Extended Add(Extended a, Extended b, unsigned& flags) {
   const Kind kindA = detail::KindOf(a);
@@ -46,28 +44,26 @@ Extended Add(Extended a, Extended b, unsigned& flags) {
   }
   // Both significands sit with their integer bit at bit 126, which leaves a
   // carry bit above and 63 guard bits below.
-  const Uint128 x = static_cast<Uint128>(big.significand) << 63;
+  const Uint128 x{big.significand >> 1, big.significand << 63};
   const Uint128 y =
-      detail::ShiftRightJamming(static_cast<Uint128>(small.significand) << 63,
-                                static_cast<std::int64_t>(big.exponent) - small.exponent);
-  Uint128 sum = 0;
+      wide::ShiftRightJamming(Uint128{small.significand >> 1, small.significand << 63},
+                              static_cast<std::int64_t>(big.exponent) - small.exponent);
+  Uint128 sum;
   if (bigNegative == smallNegative) {
-    sum = x + y;
+    sum = wide::Add(x, y);
   } else {
-    sum = x - y;
-    if (sum == 0) {
+    sum = wide::Subtract(x, y);
+    if (wide::IsZero(sum)) {
       return detail::SignedZero(false);
     }
   }
   // Renormalize to the integer bit at bit 127. A cancellation of more than one
   // bit happens only when nothing was shifted out, so the sticky bit stays far
   // below the round bit.
-  const int leading = sum >> 64 != 0 ? std::countl_zero(static_cast<std::uint64_t>(sum >> 64))
-                                     : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
-  sum <<= leading;
+  const int leading = wide::CountLeadingZeros(sum);
+  sum = wide::ShiftLeft(sum, static_cast<unsigned>(leading));
   const std::int32_t exponent = big.exponent + 1 - leading;
-  return detail::RoundAndPack(bigNegative, exponent, static_cast<std::uint64_t>(sum >> 64),
-                              static_cast<std::uint64_t>(sum), flags);
+  return detail::RoundAndPack(bigNegative, exponent, sum.high, sum.low, flags);
 }
 
 }  // namespace sphere

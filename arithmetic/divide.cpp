@@ -35,7 +35,7 @@ Extended DivideFinite(bool negative, detail::Normalized x, detail::Normalized y,
 }
 
 // Divide, kept out of DivideByPrepared, whose usual path is then shorter.
-[[gnu::noinline]] Extended DivideAny(Extended a, Extended b, unsigned& flags) {
+SPHERE_NOINLINE Extended DivideAny(Extended a, Extended b, unsigned& flags) {
   return Divide(a, b, flags);
 }
 

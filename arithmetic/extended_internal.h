@@ -10,6 +10,7 @@
 namespace sphere::detail {
 
 using sphere::Uint128;
+using sphere::WideQuotient;
 
 inline constexpr std::uint64_t kIntegerBit = 0x8000000000000000U;
 inline constexpr std::uint64_t kQuietBit = 0x4000000000000000U;
@@ -74,42 +75,10 @@ constexpr Extended SignedInfinity(bool negative) {
   return MakeExtended(negative, 0x7FFF, kIntegerBit);
 }
 
-// Shifts right by `count` bits, or-ing every bit shifted out into bit 0.
-constexpr Uint128 ShiftRightJamming(Uint128 value, std::int64_t count) {
-  if (count <= 0) {
-    return value;
-  }
-  if (count >= 128) {
-    return value != 0 ? 1 : 0;
-  }
-  const bool lost = (value << (128 - count)) != 0;
-  return (value >> count) | (lost ? 1U : 0U);
-}
-
 // high:low ÷ divisor for high < divisor, so that the quotient fits in 64
 // bits: the exact quotient, rounded down, and the remainder.
-struct WideQuotient {
-  std::uint64_t quotient;
-  std::uint64_t remainder;
-};
-
-inline WideQuotient DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
-#if defined(__x86_64__)
-  // The processor divides 128 by 64 bits in one instruction that gives both
-  // results; the 128-bit operators would call the library's general 128-bit
-  // division once for each.
-  std::uint64_t quotient = 0;
-  std::uint64_t remainder = 0;
-  __asm__("divq %[divisor]"
-          : "=a"(quotient), "=d"(remainder)
-          : [divisor] "rm"(divisor), "a"(low), "d"(high)
-          : "cc");
-  return WideQuotient{quotient, remainder};
-#else
-  const Uint128 dividend = (static_cast<Uint128>(high) << 64) | low;
-  return WideQuotient{static_cast<std::uint64_t>(dividend / divisor),
-                      static_cast<std::uint64_t>(dividend % divisor)};
-#endif
+constexpr WideQuotient DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
+  return wide::Divide(high, low, divisor);
 }
 
 // RoundAndPack for every exponent, out of line.
@@ -118,8 +87,10 @@ Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint
 
 // The reciprocal of a divisor with its top bit set, as DivideWidePrepared
 // takes it: floor((2^128 − 1) / divisor) − 2^64.
+// 2^128 − 1 less 2^64 × divisor is ~divisor:~0, whose high half is below the
+// divisor.
 constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
-  return static_cast<std::uint64_t>(~static_cast<Uint128>(0) / divisor);
+  return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
 }
 
 // DivideWide for a divisor with its top bit set, whose WideReciprocal is
@@ -128,13 +99,11 @@ constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
 // integers", algorithm 4). Exact, under DivideWide's condition high < divisor.
 constexpr WideQuotient DivideWidePrepared(std::uint64_t high, std::uint64_t low,
                                           std::uint64_t divisor, std::uint64_t reciprocal) {
-  const Uint128 estimate =
-      static_cast<Uint128>(reciprocal) * high + ((static_cast<Uint128>(high + 1) << 64) | low);
-  auto quotient = static_cast<std::uint64_t>(estimate >> 64);
-  auto remainder = low - quotient * divisor;
+  const Uint128 estimate = wide::Add(wide::Multiply(reciprocal, high), Uint128{high + 1, low});
+  std::uint64_t quotient = estimate.high;
+  std::uint64_t remainder = low - quotient * divisor;
   // One too many about half the time: corrected by arithmetic, not a branch.
-  const std::uint64_t over =
-      0 - static_cast<std::uint64_t>(remainder > static_cast<std::uint64_t>(estimate));
+  const std::uint64_t over = 0 - static_cast<std::uint64_t>(remainder > estimate.low);
   quotient += over;
   remainder += divisor & over;
   if (remainder >= divisor) {  // one too few, rarely

@@ -9,15 +9,14 @@ namespace {
 // x × y for finite non-zero operands, rounded once.
 Extended MultiplyFinite(bool negative, detail::Normalized x, detail::Normalized y,
                         unsigned& flags) {
-  detail::Uint128 product = static_cast<detail::Uint128>(x.significand) * y.significand;
+  const Uint128 product = wide::Multiply(x.significand, y.significand);
   // With the top bit clear, one more shift brings the integer bit up; by
   // arithmetic rather than a branch, which the processor could not predict.
-  const auto shift = static_cast<unsigned>(1 - (product >> 127));
-  product <<= shift;
+  const std::uint64_t shift = 1 - (product.high >> 63);
+  const std::uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
   const std::int32_t exponent =
       x.exponent + y.exponent - kExtendedBias + 1 - static_cast<std::int32_t>(shift);
-  return detail::RoundAndPack(negative, exponent, static_cast<std::uint64_t>(product >> 64),
-                              static_cast<std::uint64_t>(product), flags);
+  return detail::RoundAndPack(negative, exponent, high, product.low << shift, flags);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@ namespace sphere::detail {
 Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
                                  std::uint64_t extra, unsigned& flags) {
   if (exponent <= 0) {
-    const Uint128 joined = ShiftRightJamming((static_cast<Uint128>(significand) << 64) | extra,
-                                             static_cast<std::int64_t>(1) - exponent);
-    significand = static_cast<std::uint64_t>(joined >> 64);
-    extra = static_cast<std::uint64_t>(joined);
+    const Uint128 joined = wide::ShiftRightJamming(Uint128{significand, extra},
+                                                   static_cast<std::int64_t>(1) - exponent);
+    significand = joined.high;
+    extra = joined.low;
     exponent = 0;
     if (extra != 0) {
       flags |= fp::kUnderflow;

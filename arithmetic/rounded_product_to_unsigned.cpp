@@ -15,13 +15,12 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
   // The product as significand × 2^(scale − 63), rounded to 64 bits. The
   // steps that depend on the bits are arithmetic rather than branches, which
   // the processor could not predict.
-  detail::Uint128 product = static_cast<detail::Uint128>(a.significand) * b.significand;
-  const auto shift = static_cast<unsigned>(1 - (product >> 127));  // 1 when the top bit is clear
-  product <<= shift;
+  const Uint128 product = wide::Multiply(a.significand, b.significand);
+  const std::uint64_t shift = 1 - (product.high >> 63);  // 1 when the top bit is clear
   std::int32_t scale =
       ExponentOf(a) + ExponentOf(b) - 2 * kExtendedBias + 1 - static_cast<std::int32_t>(shift);
-  auto significand = static_cast<std::uint64_t>(product >> 64);
-  const auto extra = static_cast<std::uint64_t>(product);
+  std::uint64_t significand = (product.high << shift) | ((product.low >> 63) & shift);
+  const std::uint64_t extra = product.low << shift;
   significand += detail::RoundingIncrement(significand, extra);
   if (significand == 0) {  // rounded up to 2^64
     significand = detail::kIntegerBit;

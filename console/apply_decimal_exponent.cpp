@@ -1,6 +1,7 @@
 #include <array>
 
 #include "arithmetic/fault_record.h"
+#include "compiler/compiler.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "decimal_scaling_internal.h"
@@ -27,11 +28,11 @@ const std::array<PreparedDivisor, 9> kHundredDivisors = Prepared(kPowersOfTenHun
 // One scaling step: a multiplication by the entry, or a division by it.
 // Kept out of line so that a fault raised here carries an address inside
 // the conversion code.
-[[gnu::noinline]] Extended Scale(Extended value, const PreparedDivisor& factor, bool multiply) {
+SPHERE_NOINLINE Extended Scale(Extended value, const PreparedDivisor& factor, bool multiply) {
   unsigned flags = 0;
   const Extended result =
       multiply ? Multiply(value, factor.value, flags) : DivideByPrepared(value, factor, flags);
-  RaiseUnmasked(flags, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  RaiseUnmasked(flags, SPHERE_RETURN_ADDRESS());
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "arithmetic/wide_integer.h"
+#include "compiler/compiler.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "decimal_scaling_internal.h"
@@ -75,7 +76,7 @@ class TextBuilder {
       for (std::int32_t i = 0; i < count; i += 8) {
         std::uint64_t word = words.From(first + i);
         if constexpr (std::endian::native == std::endian::big) {
-          word = __builtin_bswap64(word);
+          word = compiler::ByteSwap64(word);
         }
         std::memcpy(next + i, &word, sizeof word);
       }
@@ -248,10 +249,10 @@ DirectDigits DirectReduction(Extended magnitude) {
   // k is 0 as in the formula: no scaling.
   const std::int32_t k = binary > 0 ? (binary * 19728) >> 16 : 0;
   const Uint128 product =
-      static_cast<Uint128>(magnitude.significand) * kPowersOfTen[static_cast<std::size_t>(17 - k)];
-  const int shift = 63 - binary;  // 4 … 123
-  const auto integer = static_cast<std::uint64_t>(product >> shift);
-  const auto fraction = static_cast<std::uint64_t>((product << (128 - shift)) >> 64);
+      wide::Multiply(magnitude.significand, kPowersOfTen[static_cast<std::size_t>(17 - k)]);
+  const auto shift = static_cast<unsigned>(63 - binary);  // 4 … 123
+  const std::uint64_t integer = wide::ShiftRight(product, shift).low;
+  const std::uint64_t fraction = wide::ShiftLeft(product, 128U - shift).high;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
   const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;

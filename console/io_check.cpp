@@ -1,3 +1,4 @@
+#include "compiler/compiler.h"
 #include "console/text_streams.h"
 
 namespace sphere {
@@ -6,9 +7,9 @@ thread_local std::int32_t IoResult = 0;
 
 // Kept out of line: the return address names the statement whose check
 // failed.
-[[gnu::noinline]] void CheckIo() {
+SPHERE_NOINLINE void CheckIo() {
   if (IoResult != 0) {
-    throw CreateIoFailure(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+    throw CreateIoFailure(SPHERE_RETURN_ADDRESS());
   }
 }
 

@@ -39,8 +39,10 @@ constexpr std::array<Reciprocal, 19> kReciprocals = [] {
   for (std::size_t j = 0; j < reciprocals.size(); ++j) {
     const std::uint64_t divisor = kPowersOfTen[j];
     const int shift = kDividendBits + std::bit_width(divisor - 1);
-    const Uint128 scale = static_cast<Uint128>(1) << shift;
-    reciprocals[j] = Reciprocal{static_cast<std::uint64_t>((scale + divisor - 1) / divisor), shift};
+    // 2^shift + divisor − 1 (its high half is below the divisor), over the divisor.
+    const Uint128 scale = wide::ShiftLeft(Uint128{0, 1}, static_cast<unsigned>(shift));
+    const Uint128 dividend = wide::Add(scale, Uint128{0, divisor - 1});
+    reciprocals[j] = Reciprocal{wide::Divide(dividend.high, dividend.low, divisor).quotient, shift};
   }
   return reciprocals;
 }();
@@ -52,8 +54,9 @@ struct DecimalQuotient {
 };
 constexpr DecimalQuotient DivideByPowerOfTen(std::uint64_t number, std::size_t j) {
   const Reciprocal reciprocal = kReciprocals[j];
-  const auto quotient = static_cast<std::uint64_t>(
-      (static_cast<Uint128>(number) * reciprocal.multiplier) >> reciprocal.shift);
+  const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
+                                                  static_cast<unsigned>(reciprocal.shift))
+                                     .low;
   return DecimalQuotient{quotient, number - quotient * kPowersOfTen[j]};
 }
 

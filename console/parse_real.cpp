@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "compiler/compiler.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "decimal_scaling_internal.h"
@@ -31,7 +32,7 @@ struct Mantissa {
 // arithmetic, v ← v × 10 + d with both steps rounded, up to the first unit
 // that is neither a digit nor the first point; returns that unit's place.
 // Only for mantissas of 20 digits and more, so kept out of the usual path.
-[[gnu::noinline]] const char16_t* AccumulateExtended(Mantissa& mantissa, const char16_t* next,
+SPHERE_NOINLINE const char16_t* AccumulateExtended(Mantissa& mantissa, const char16_t* next,
                                                      const char16_t* end, const char16_t*& point) {
   mantissa.extended = true;
   mantissa.value = FromUnsigned(mantissa.integer);
@@ -50,7 +51,7 @@ struct Mantissa {
 
 // The rest of a mantissa of more than 19 units from `next` on, as far as it
 // goes: digits and the first point; returns the place of the unit after it.
-[[gnu::noinline]] const char16_t* ContinueMantissa(Mantissa& mantissa, const char16_t* next,
+SPHERE_NOINLINE const char16_t* ContinueMantissa(Mantissa& mantissa, const char16_t* next,
                                                    const char16_t* end, const char16_t*& point) {
   for (; next != end; ++next) {
     if (const std::uint32_t digit = DigitOf(*next); digit < 10) {

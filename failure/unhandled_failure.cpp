@@ -1,6 +1,7 @@
 #include <new>
 #include <optional>
 
+#include "compiler/compiler.h"
 #include "failure/handler.h"
 #include "failure/report.h"
 #include "platform/platform.h"
@@ -63,7 +64,7 @@ std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
   }
   std::visit([&](const auto& failure) { HandleUnhandledFailure(failure, record.address); },
              FaultToException(record));
-  __builtin_unreachable();
+  compiler::Unreachable();
 }
 
 // What RaiseOutOfMemory throws: it needs no memory of its own, and the
@@ -79,9 +80,7 @@ struct OutOfMemoryRaised {
   HandleUnhandledFailure(*machinery.outOfMemory, address);
 }
 
-[[gnu::noinline]] std::uintptr_t CallerAddress() {
-  return reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-}
+SPHERE_NOINLINE std::uintptr_t CallerAddress() { return SPHERE_RETURN_ADDRESS(); }
 
 }  // namespace
 

@@ -13,11 +13,10 @@
 
 #include "app/constants.h"
 #include "arithmetic/extended.h"
+#include "arithmetic/wide_integer.h"
 
 namespace sphere {
 namespace {
-
-__extension__ using Uint128 = unsigned __int128;
 
 // Just enough of an unsigned big integer for the proof: multiply by a small
 // factor, shift left, subtract the smaller from the larger, compare.
@@ -28,9 +27,9 @@ class BigUnsigned {
   void MultiplyBy(std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (std::uint64_t& word : words_) {
-      const auto product = static_cast<Uint128>(word) * factor + carry;
-      word = static_cast<std::uint64_t>(product);
-      carry = static_cast<std::uint64_t>(product >> 64);
+      const Uint128 product = wide::Add(wide::Multiply(word, factor), Uint128{0, carry});
+      word = product.low;
+      carry = product.high;
     }
     if (carry != 0) {
       words_.push_back(carry);

@@ -1,6 +1,6 @@
-// The two exact ways the division divides 128 by 64 bits, the processor's
-// instruction and the multiplication by a prepared reciprocal, against the
-// compiler's plain 128-bit division, which the division used before either.
+// The two exact ways the division divides 128 by 64 bits, the wide division
+// and the multiplication by a prepared reciprocal, against the plain
+// long division of the 128-bit helpers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,9 +17,9 @@ struct Dividend {
 };
 
 void ExpectExact(Dividend u, std::uint64_t divisor) {
-  const Uint128 dividend = (static_cast<Uint128>(u.high) << 64) | u.low;
-  const auto quotient = static_cast<std::uint64_t>(dividend / divisor);
-  const auto remainder = static_cast<std::uint64_t>(dividend % divisor);
+  const WideQuotient exact = wide::portable::Divide(u.high, u.low, divisor);
+  const std::uint64_t quotient = exact.quotient;
+  const std::uint64_t remainder = exact.remainder;
   const WideQuotient direct = DivideWide(u.high, u.low, divisor);
   const WideQuotient prepared = DivideWidePrepared(u.high, u.low, divisor, WideReciprocal(divisor));
   EXPECT_EQ(direct.quotient, quotient) << std::hex << u.high << ':' << u.low << " / " << divisor;
