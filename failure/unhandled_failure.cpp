@@ -43,7 +43,26 @@ std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
   EndRun(number);
 }
 
+std::uint32_t FailureCodeOf(const Exception& failure) {
+  if (const auto* external = dynamic_cast<const EExternal*>(&failure)) {
+    return external->Record().code;
+  }
+  return platform::kProgramFailureCode;
+}
+
+// The steps after the offer: the report, or the run-time error line while
+// the machinery is not in place.
+[[noreturn]] void ReportUnhandledFailure(const Exception& failure, std::uintptr_t address);
+
+// Each failure that nothing handled is first offered to a debugger that
+// holds the process (platform::OfferUnhandledFailure); when the debugger
+// takes it, the offer does not return and no report is made.
 [[noreturn]] void HandleUnhandledFailure(const Exception& failure, std::uintptr_t address) {
+  platform::OfferUnhandledFailure(FailureCodeOf(failure), address);
+  ReportUnhandledFailure(failure, address);
+}
+
+[[noreturn]] void ReportUnhandledFailure(const Exception& failure, std::uintptr_t address) {
   if (!machinery.active) {
     EndWithRuntimeError(RuntimeErrorNumberOf(failure), address);
   }
@@ -59,10 +78,11 @@ std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
 }
 
 [[noreturn]] void HandleUnhandledFault(const FaultRecord& record) {
+  platform::OfferUnhandledFailure(record.code, record.address);
   if (!machinery.active) {
     EndWithRuntimeError(RuntimeErrorNumber(record.code), record.address);
   }
-  std::visit([&](const auto& failure) { HandleUnhandledFailure(failure, record.address); },
+  std::visit([&](const auto& failure) { ReportUnhandledFailure(failure, record.address); },
              FaultToException(record));
   compiler::Unreachable();
 }
@@ -74,10 +94,11 @@ struct OutOfMemoryRaised {
 };
 
 [[noreturn]] void HandleOutOfMemory(std::uintptr_t address) {
+  platform::OfferUnhandledFailure(platform::kProgramFailureCode, address);
   if (!machinery.active || !machinery.outOfMemory.has_value()) {
     EndWithRuntimeError(runtime_error::kOutOfMemory, address);
   }
-  HandleUnhandledFailure(*machinery.outOfMemory, address);
+  ReportUnhandledFailure(*machinery.outOfMemory, address);
 }
 
 SPHERE_NOINLINE std::uintptr_t CallerAddress() { return SPHERE_RETURN_ADDRESS(); }

@@ -110,6 +110,25 @@ std::int32_t WideToOem(const char16_t* text, std::int32_t count, std::uint8_t* o
 std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_t capacity,
                              std::uintptr_t& base) noexcept;
 
+// The code a failure of the program's own (not a processor fault) carries
+// when it is raised on to a debugger: an application-defined code (severity
+// "error", the customer bit set).
+inline constexpr std::uint32_t kProgramFailureCode = 0xE0535048U;
+
+// The first step of the handling of a failure that nothing handled: `code`
+// is the processor's fault code for a processor fault, kProgramFailureCode
+// otherwise, and `address` the failure address. On Windows, when a debugger
+// holds the process (IsDebuggerPresent), the failure is offered to the
+// system's unhandled-exception filter; when the filter answers that the
+// search is to go on (0), the failure is raised on as a structured exception
+// with `code` (the address as its one parameter) for the debugger to take,
+// and the call does not return: the system's handling ends the process. It
+// returns when no debugger is attached (the filter is not called at all,
+// since without a debugger it would start the system's error reporting) and
+// for any other answer of the filter; the caller then reports the failure.
+// Elsewhere it returns at once.
+void OfferUnhandledFailure(std::uint32_t code, std::uintptr_t address);
+
 // Ends the process with `code`. Does not return.
 [[noreturn]] void ExitProcess(std::int32_t code);
 

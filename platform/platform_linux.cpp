@@ -407,6 +407,9 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
                     static_cast<std::int32_t>(length - start), name, capacity);
 }
 
+// No system handler takes a failure before the program's own report.
+void OfferUnhandledFailure(std::uint32_t /*code*/, std::uintptr_t /*address*/) {}
+
 void ExitProcess(std::int32_t code) { ::_exit(code); }
 
 }  // namespace sphere::platform

@@ -207,6 +207,33 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   return written;
 }
 
+void OfferUnhandledFailure(std::uint32_t code, std::uintptr_t address) {
+  // Without a debugger the filter would start the system's error reporting
+  // or a registered just-in-time debugger: a dialog where a report line is
+  // due. Nothing is offered then.
+  if (::IsDebuggerPresent() == 0) {
+    return;
+  }
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = code;
+  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+  record.ExceptionAddress = reinterpret_cast<PVOID>(address);  // NOLINT(performance-no-int-to-ptr)
+  record.NumberParameters = 1;
+  record.ExceptionInformation[0] = address;
+  CONTEXT context{};
+  ::RtlCaptureContext(&context);
+  EXCEPTION_POINTERS pointers{&record, &context};
+  if (::UnhandledExceptionFilter(&pointers) != EXCEPTION_CONTINUE_SEARCH) {
+    return;
+  }
+  // The search goes on: raised on, the failure reaches the debugger. It
+  // cannot be continued; should the raise return all the same, the process
+  // ends with the code, as an unhandled exception ends it.
+  const ULONG_PTR arguments[1] = {address};
+  ::RaiseException(code, EXCEPTION_NONCONTINUABLE, 1, arguments);
+  ::ExitProcess(code);
+}
+
 void ExitProcess(std::int32_t code) { ::ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace sphere::platform

@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Builds the program for Windows x64 and for Linux aarch64 and runs the
-# native end-to-end suite against both binaries, the .exe under Wine and the
-# aarch64 one under QEMU, then the aarch64 unit tests under QEMU. Installs
-# nothing: tools/install-cross.sh does that.
+# Builds the program for every other target and proves it there:
 #
-# The native suite comes from the native build (SPHERE_NATIVE_BUILD, default
-# build/); it is built there when it is missing.
+#   aarch64   Linux aarch64 under qemu-aarch64: unit, reference and
+#             differential tests, the end-to-end suite
+#   i686      Linux i686 under qemu-i386: the same, and the comparison of the
+#             arithmetic with the x87 unit (long double is the x87 format)
+#   ppc       Linux PowerPC (32-bit, big-endian) under qemu-ppc: unit,
+#             reference and differential tests, the end-to-end suite
+#   win64     Windows x64 under Wine: the end-to-end suite, and a run on a
+#             terminal (tmux) as a person at a console window sees it
+#   win32     the 32-bit Windows console program: built, and its headers
+#             checked (PE32, i386, console subsystem, KERNEL32 and msvcrt
+#             only); these machines cannot run 32-bit x86 code natively
+#
+# Usage: tools/cross-test.sh [target...]   (default: all of them)
+#
+# Installs nothing: tools/install-cross.sh does that. The native end-to-end
+# suite, which runs every binary, comes from the native build
+# (SPHERE_NATIVE_BUILD, default build/); it is built there when it is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 native=${SPHERE_NATIVE_BUILD:-build}
-win=build-win64
-arm=build-aarch64
 jobs=-j2
-qemu_runner="qemu-aarch64 -L /usr/aarch64-linux-gnu"
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(aarch64 i686 ppc win64 win32)
 
 step() { printf '\n== %s\n' "$*"; }
+failed=()
+stage_started=$(date +%s)
 
 step "native end-to-end suite ($native)"
 e2e=$native/tests/e2e/e2e_test
@@ -25,67 +39,195 @@ if [ ! -x "$e2e" ]; then
   cmake --build "$native" "$jobs" --target e2e_test
 fi
 
-step "Windows x64 build ($win)"
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF
-cmake --build "$win" "$jobs"
+# A Linux target: GoogleTest built for it from /usr/src/googletest (Debian's
+# libgtest-dev holds the host's libraries only), the program and its tests,
+# the tests under QEMU through CTest, then the end-to-end suite against the
+# target's binary.
+# linux_target NAME BUILD-DIR TOOLCHAIN QEMU SYSROOT
+linux_target() {
+  local name=$1 dir=$2 toolchain=$root/cmake/toolchains/$3 qemu=$4 sysroot=$5
+  local started
+  started=$(date +%s)
+  step "GoogleTest for $name ($dir/googletest-target)"
+  local gtest_prefix=$root/$dir/googletest-target
+  if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+    cmake --build "$dir/googletest" "$jobs" >/dev/null
+    cmake --install "$dir/googletest" >/dev/null
+  fi
 
-step "GoogleTest for aarch64 ($arm/googletest-target)"
-gtest_prefix=$root/$arm/googletest-target
-if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  cmake -S /usr/src/googletest -B "$arm/googletest" \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix"
-  cmake --build "$arm/googletest" "$jobs"
-  cmake --install "$arm/googletest"
-fi
+  step "Linux $name build ($dir)"
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSPHERE_TARGET_PREFIX="$gtest_prefix" \
+    -DSPHERE_WERROR=ON >/dev/null
+  cmake --build "$dir" "$jobs"
 
-step "Linux aarch64 build ($arm)"
-cmake -S . -B "$arm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-  -DSPHERE_TARGET_PREFIX="$gtest_prefix" -DSPHERE_WERROR=ON
-cmake --build "$arm" "$jobs"
+  step "$name unit, reference and differential tests under $qemu"
+  # Every area of tests but the end-to-end one, which runs natively below.
+  local area
+  for area in "$dir"/tests/*/; do
+    [ -f "$area/CTestTestfile.cmake" ] || continue
+    [ "$(basename "$area")" = e2e ] && continue
+    ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
+  done
 
-failed=()
+  step "end-to-end suite against the $name binary under $qemu"
+  SPHERE_BINARY=$root/$dir/sphere SPHERE_RUNNER="$qemu -L $sysroot" SPHERE_MODULE=sphere \
+    "$e2e" || failed+=("end-to-end, $name")
+  echo "$name: $(($(date +%s) - started)) s"
+}
 
-step "aarch64 unit tests under QEMU"
-# Every area of tests but the end-to-end one, which runs natively below.
-for area in "$arm"/tests/*/; do
-  [ -f "$area/CTestTestfile.cmake" ] || continue
-  [ "$(basename "$area")" = e2e ] && continue
-  ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("aarch64 unit tests in $area")
-done
-
-step "end-to-end suite against the aarch64 binary under QEMU"
-SPHERE_BINARY=$root/$arm/sphere SPHERE_RUNNER=$qemu_runner SPHERE_MODULE=sphere \
-  "$e2e" || failed+=("end-to-end, aarch64")
-
-step "end-to-end suite against the Windows binary under Wine"
-# A prefix and a temporary folder of its own (Wine keeps its server socket
-# there), no display, no debug output, and no offer to install Mono or Gecko.
-# The Wine server is started first with its output going nowhere: started by
-# a run, it would inherit that run's pipes and keep them open for seconds
-# after the program has ended.
-wine_home=$(mktemp -d "${TMPDIR:-/tmp}/sphere-wine.XXXXXX")
-mkdir "$wine_home/tmp" "$wine_home/prefix"
-export WINEPREFIX=$wine_home/prefix TMPDIR=$wine_home/tmp
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+# Wine, set up once for the Windows runs: a prefix and a temporary folder of
+# its own (Wine keeps its server socket there), no display, no debug output,
+# and no offer to install Mono or Gecko. The Wine server is started first
+# with its output going nowhere: started by a run, it would inherit that
+# run's pipes and keep them open for seconds after the program has ended.
+wine_home=
 stop_wine() {
+  [ -n "$wine_home" ] || return 0
+  tmux -L "sphere-console-$$" kill-server >/dev/null 2>&1 || true
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
   rm -rf "$wine_home"
 }
 trap stop_wine EXIT
-started=$(date +%s)
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot --init </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
-echo "Wine prefix ready in $(($(date +%s) - started)) s"
-SPHERE_PLATFORM=windows SPHERE_BINARY=$root/$win/sphere.exe SPHERE_RUNNER=wine \
-  SPHERE_MODULE=sphere.exe "$e2e" || failed+=("end-to-end, Windows")
+start_wine() {
+  wine_home=$(mktemp -d "${TMPDIR:-/tmp}/sphere-wine.XXXXXX")
+  mkdir "$wine_home/tmp" "$wine_home/prefix"
+  export WINEPREFIX=$wine_home/prefix TMPDIR=$wine_home/tmp
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  unset DISPLAY WAYLAND_DISPLAY
+  local started
+  started=$(date +%s)
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot --init </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  echo "Wine prefix ready in $(($(date +%s) - started)) s"
+}
 
+# The screen of the tmux session as text, without trailing blanks.
+screen() { tmux -L "sphere-console-$$" capture-pane -p -t console | sed 's/[[:space:]]*$//'; }
+# Waits up to 60 s for the screen to hold the line $1 (a fixed string).
+wait_for_line() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    screen | grep -qxF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The program on a terminal under Wine, typed at as a person types: the
+# prompt shows before anything is typed, the three lines after "5" and
+# Enter, and the program waits for the second Enter before it ends with
+# exit code 0. The screen's text is compared (Wine adds cursor codes of its
+# own to the bytes).
+console_run() {
+  local exe=$1 status=$wine_home/console-status
+  local tmux_cmd=(tmux -L "sphere-console-$$")
+  "${tmux_cmd[@]}" -f /dev/null new-session -d -s console -x 80 -y 24 \
+    "wine '$exe'; echo \$? >'$status'; sleep 600"
+  local ok=1
+  if ! wait_for_line "zadejte r:"; then
+    echo "console: no prompt on the screen"
+    ok=0
+  fi
+  "${tmux_cmd[@]}" send-keys -t console 5 Enter
+  if ! wait_for_line "povrch je 314.16"; then
+    echo "console: no result lines after 5 and Enter"
+    ok=0
+  fi
+  sleep 2
+  if [ -e "$status" ]; then
+    echo "console: the program ended without waiting for the second Enter"
+    ok=0
+  fi
+  "${tmux_cmd[@]}" send-keys -t console Enter
+  local i
+  for ((i = 0; i < 300 && ! -s "$status"; i++)); do sleep 0.1; done
+  local expected
+  expected=$(printf '%s\n' "zadejte r:5" "polomer:   5.00" "objem je:523.60" "povrch je 314.16")
+  local shown
+  shown=$(screen | sed '/^$/d')
+  if [ "$shown" != "$expected" ]; then
+    echo "console: the screen shows:"
+    printf '%s\n' "$shown"
+    echo "console: expected:"
+    printf '%s\n' "$expected"
+    ok=0
+  fi
+  if [ "$(cat "$status" 2>/dev/null)" != 0 ]; then
+    echo "console: exit code '$(cat "$status" 2>/dev/null)', expected 0"
+    ok=0
+  fi
+  "${tmux_cmd[@]}" kill-server >/dev/null 2>&1 || true
+  [ "$ok" = 1 ] && echo "console: prompt, three lines, waited for Enter, exit code 0"
+  [ "$ok" = 1 ]
+}
+
+win64_target() {
+  local dir=build-win64 started
+  started=$(date +%s)
+  step "Windows x64 build ($dir)"
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF >/dev/null
+  cmake --build "$dir" "$jobs"
+
+  step "end-to-end suite against the Windows x64 binary under Wine"
+  start_wine
+  SPHERE_PLATFORM=windows SPHERE_BINARY=$root/$dir/sphere.exe SPHERE_RUNNER=wine \
+    SPHERE_MODULE=sphere.exe "$e2e" || failed+=("end-to-end, Windows x64")
+
+  step "Windows x64 binary under Wine on a terminal"
+  console_run "$root/$dir/sphere.exe" || failed+=("console, Windows x64")
+  echo "win64: $(($(date +%s) - started)) s"
+}
+
+win32_target() {
+  local dir=build-win32
+  step "32-bit Windows build ($dir)"
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" \
+    -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF >/dev/null
+  cmake --build "$dir" "$jobs"
+
+  step "32-bit Windows program's headers"
+  local objdump headers
+  objdump=$(command -v i686-w64-mingw32-objdump || command -v x86_64-w64-mingw32-objdump)
+  headers=$("$objdump" -p "$dir/sphere.exe")
+  local ok=1
+  grep -q 'file format pei-i386' <<<"$headers" || { echo "not an i386 PE file"; ok=0; }
+  grep -qP '^Magic\s+010b\s+\(PE32\)' <<<"$headers" || { echo "not PE32"; ok=0; }
+  grep -qP '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" ||
+    { echo "not a console program"; ok=0; }
+  local imports
+  imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$headers" | sort | tr '\n' ' ')
+  [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || { echo "imports: $imports"; ok=0; }
+  if [ "$ok" = 1 ]; then
+    echo "PE32 i386, console subsystem, imports: $imports"
+  else
+    failed+=("32-bit Windows headers")
+  fi
+}
+
+for target in "${targets[@]}"; do
+  case $target in
+    aarch64) linux_target aarch64 build-aarch64 aarch64-linux-gnu.cmake qemu-aarch64 \
+      /usr/aarch64-linux-gnu ;;
+    i686) linux_target i686 build-i686 i686-linux-gnu.cmake qemu-i386 /usr/i686-linux-gnu ;;
+    ppc) linux_target ppc build-ppc powerpc-linux-gnu.cmake qemu-ppc /usr/powerpc-linux-gnu ;;
+    win64) win64_target ;;
+    win32) win32_target ;;
+    *)
+      echo "cross-test: unknown target $target (aarch64, i686, ppc, win64, win32)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+echo
+echo "cross-test: ${targets[*]} in $(($(date +%s) - stage_started)) s"
 if [ ${#failed[@]} -gt 0 ]; then
-  printf '\ncross-test: FAILED: %s\n' "${failed[@]}"
+  printf 'cross-test: FAILED: %s\n' "${failed[@]}"
   exit 1
 fi
-printf '\ncross-test: all passed\n'
+echo "cross-test: all passed"

@@ -1,6 +1,6 @@
 // The hardware 80-bit format as a reference for the software one.
 //
-// On x86-64 `long double` is the x87 extended format: the same sign bit,
+// On x86-64 and on 32-bit x86 `long double` is the x87 extended format: the same sign bit,
 // 15-bit exponent field and 64-bit significand with explicit integer bit, in
 // the first 10 bytes of its storage (little-endian). Tests move values across
 // bit for bit and let the x87 unit compute what the software must match.
@@ -13,7 +13,7 @@
 
 #include "arithmetic/extended.h"
 
-#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define SPHERE_HAVE_X87 1
 #else
 #define SPHERE_HAVE_X87 0

@@ -184,5 +184,73 @@ TEST_F(Report, DrainFailureReplacesTheFirstFailure) {
   EXPECT_EQ(err.find("EOverflow"), std::string::npos) << "the first failure is never reported";
 }
 
+// The first step of the outermost handler: with a debugger attached, every
+// failure is offered to the system's filter with its code and address
+// before anything is written; a filter that declines ends the run there,
+// without a report, and any other answer, or no debugger at all, leaves the
+// report (or the run-time error line) as it is.
+void ProgramFailureWithMachinery() {
+  StartFailureMachinery();
+  WriteString(OutputText, u"pending");
+  throw Custom(u"mine", 0x1000020);
+}
+void OutOfMemoryRaisedWithMachinery() {
+  StartFailureMachinery();
+  WriteString(OutputText, u"pending");
+  RaiseOutOfMemory(0x1000030);
+}
+
+TEST_F(Report, FailuresAreOfferedToAnAttachedDebuggerFirst) {
+  const struct {
+    const char* name;
+    void (*body)();
+    std::uint32_t code;
+    std::uintptr_t address;
+    std::int32_t exitCode;  // without the debugger taking the failure
+    bool reported;          // false: the run-time error line instead
+  } cases[] = {
+      {"processor fault", &FaultWithMachinery, fault::kFloatOverflow, 0x1000010, 1, true},
+      {"program's failure", &ProgramFailureWithMachinery, platform::kProgramFailureCode, 0x1000020,
+       1, true},
+      {"out of memory", &OutOfMemoryRaisedWithMachinery, platform::kProgramFailureCode, 0x1000030,
+       1, true},
+      {"fault, no machinery", &FaultWithoutMachinery, fault::kFloatOverflow, 0x777, 205, false},
+      {"object, no machinery", &ObjectWithoutMachinery, platform::kProgramFailureCode, 0x99, 217,
+       false},
+  };
+  enum class Debugger { kNone, kFilterReports, kFilterDeclines };
+  for (const auto& c : cases) {
+    for (const Debugger debugger :
+         {Debugger::kNone, Debugger::kFilterReports, Debugger::kFilterDeclines}) {
+      SCOPED_TRACE(std::string(c.name) + ", debugger " +
+                   std::to_string(static_cast<int>(debugger)));
+      testing::Reset().moduleName = "sphere.exe";
+      ResetStreams();
+      ShutDownFailureMachinery();
+      Fake().debuggerAttached = debugger != Debugger::kNone;
+      Fake().filterDeclines = debugger == Debugger::kFilterDeclines;
+      const std::int32_t exitCode = Guarded(c.body);
+      if (debugger == Debugger::kNone) {
+        EXPECT_TRUE(Fake().offers.empty()) << "nothing is offered without a debugger";
+      } else {
+        ASSERT_EQ(Fake().offers.size(), 1U);
+        EXPECT_EQ(Fake().offers[0].code, c.code);
+        EXPECT_EQ(Fake().offers[0].address, c.address);
+      }
+      if (debugger == Debugger::kFilterDeclines) {
+        // Raised on: the system ends the process with the failure's code.
+        EXPECT_EQ(exitCode, static_cast<std::int32_t>(c.code));
+        EXPECT_EQ(Fake().written_err, "");
+        EXPECT_EQ(Fake().written_out, "") << "no report, no drain, no run-time error line";
+      } else {
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(Fake().written_err.empty(), !c.reported) << Fake().written_err;
+        EXPECT_EQ(Fake().written_out.empty(), false) << "drained output or the error line";
+      }
+    }
+  }
+  ShutDownFailureMachinery();
+}
+
 }  // namespace
 }  // namespace sphere

@@ -169,6 +169,18 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   return n;
 }
 
+// With a debugger, the offer is recorded; a declining filter raises the
+// failure on, and the system's handling ends the process with its code.
+void OfferUnhandledFailure(std::uint32_t code, std::uintptr_t address) {
+  if (!fake.debuggerAttached) {
+    return;
+  }
+  fake.offers.push_back({code, address});
+  if (fake.filterDeclines) {
+    throw testing::FakeExit{static_cast<std::int32_t>(code)};
+  }
+}
+
 void ExitProcess(std::int32_t code) { throw testing::FakeExit{code}; }
 
 }  // namespace sphere::platform

@@ -27,6 +27,12 @@ struct FakeCall {
   platform::Handle handle;  // for StdHandle: the handle asked for (0, 1 or 2)
 };
 
+// A failure offered to the system's handling before the report.
+struct FakeOffer {
+  std::uint32_t code;
+  std::uintptr_t address;
+};
+
 struct FakeWrite {
   platform::Handle handle;
   std::string bytes;  // what the call was asked to write
@@ -53,12 +59,15 @@ struct FakePlatform {
   // waited on; after each answer with bytes the handle is not ready again.
   bool notReadyFirst = false;
   std::string moduleName = "sphere";
+  bool debuggerAttached = false;  // true: a failure is offered to the filter
+  bool filterDeclines = false;    // true: the filter answers "go on searching"
 
   // --- what happened ---
   std::int64_t calls = 0;  // counted calls so far
   std::vector<FakeCall> callLog;
   std::vector<FakeWrite> writes;  // every write call, in order
   std::vector<platform::Handle> closed;
+  std::vector<FakeOffer> offers;  // failures offered to the filter
   std::size_t inputOffset = 0;
   std::int32_t readCalls = 0;
   std::array<bool, 3> waited{};  // per handle: waited on since its last transfer
