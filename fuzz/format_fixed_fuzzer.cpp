@@ -19,18 +19,26 @@ namespace {
 // more blanks.
 constexpr std::int32_t kLargestWrittenWidth = 4096;
 
+// The unsigned number of `count` bytes, the first the least significant,
+// on a host of either byte order.
+std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
+  std::uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    value = (value << 8) | bytes[i];
+  }
+  return value;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::array<std::uint8_t, 18> bytes{};
   std::memcpy(bytes.data(), data, size < bytes.size() ? size : bytes.size());
   sphere::Extended value;
-  std::memcpy(&value.significand, bytes.data(), 8);
-  std::memcpy(&value.signExponent, bytes.data() + 8, 2);
-  std::int32_t width = 0;
-  std::int32_t decimals = 0;
-  std::memcpy(&width, bytes.data() + 10, 4);
-  std::memcpy(&decimals, bytes.data() + 14, 4);
+  value.significand = LittleEndian(bytes.data(), 8);
+  value.signExponent = static_cast<std::uint16_t>(LittleEndian(bytes.data() + 8, 2));
+  const auto width = static_cast<std::int32_t>(LittleEndian(bytes.data() + 10, 4));
+  const auto decimals = static_cast<std::int32_t>(LittleEndian(bytes.data() + 14, 4));
 
   sphere::fuzz::Require(sphere::differential::CheckFormatFixed(value, width, decimals));
   if (width <= kLargestWrittenWidth) {

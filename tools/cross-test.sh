@@ -143,8 +143,11 @@ console_run() {
     ok=0
   fi
   "${tmux_cmd[@]}" send-keys -t console Enter
-  local i
-  for ((i = 0; i < 300 && ! -s "$status"; i++)); do sleep 0.1; done
+  local i=0
+  while [ ! -s "$status" ] && [ $i -lt 300 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
   local expected
   expected=$(printf '%s\n' "zadejte r:5" "polomer:   5.00" "objem je:523.60" "povrch je 314.16")
   local shown

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Installs what tools/cross-test.sh needs on Debian 12 (amd64): the MinGW-w64
-# and aarch64 cross compilers, QEMU user emulation, Wine (64-bit only) and the
-# GoogleTest sources. Only packages that are missing are installed, and the
-# package lists are refreshed only when something is missing.
+# cross compilers (64- and 32-bit Windows), the aarch64, i686 and PowerPC
+# Linux cross compilers, QEMU user emulation, Wine (64-bit only), tmux and
+# the GoogleTest sources. Only packages that are missing are installed, and
+# the package lists are refreshed only when something is missing.
 #
-# Measured on a 2-core runner: the compilers with QEMU about 30 s, Wine about
-# 20 s (downloads of about 190 MB and 100 MB).
+# Measured on a 2-core runner before the i686, PowerPC and 32-bit Windows
+# compilers were added: the compilers with QEMU about 30 s, Wine about 20 s
+# (downloads of about 190 MB and 100 MB); the three more compilers add to
+# both.
 set -euo pipefail
 
 packages=(
   g++-mingw-w64-x86-64  # Windows x64 cross compiler (POSIX and Win32 thread flavours)
+  g++-mingw-w64-i686    # 32-bit Windows cross compiler
   g++-aarch64-linux-gnu # Linux aarch64 cross compiler with its C library
-  qemu-user             # qemu-aarch64, runs the aarch64 programs and tests
-  googletest            # GoogleTest sources (/usr/src/googletest), built for aarch64
+  g++-i686-linux-gnu    # Linux i686 cross compiler with its C library
+  g++-powerpc-linux-gnu # Linux PowerPC (32-bit, big-endian) cross compiler with its C library
+  qemu-user             # qemu-aarch64, qemu-i386, qemu-ppc: run the Linux programs and tests
+  googletest            # GoogleTest sources (/usr/src/googletest), built for each Linux target
   wine                  # runs the .exe; 64-bit only, no 32-bit architecture needed
   wine64
+  tmux                  # the terminal the Windows program is typed at under Wine
 )
 
 need=()

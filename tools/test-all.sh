@@ -2,8 +2,9 @@
 # Builds and runs every test: installs what is missing (Debian packages), then
 # the native suites with warnings as errors, the same suites under the
 # address and undefined-behaviour sanitizers, each fuzzer for a short while,
-# the format and clang-tidy checks, and the cross-platform suites (Windows x64
-# under Wine, Linux aarch64 under qemu). Stops at the first stage that fails.
+# the format and clang-tidy checks, and the cross-platform suites (Linux
+# aarch64, i686 and PowerPC under qemu, Windows x64 under Wine, the 32-bit
+# Windows program built and checked). Stops at the first stage that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,8 @@ stage "native tests" ctest --test-dir build --output-on-failure -j2
 stage "sanitizers" tools/check-sanitizers.sh
 stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build
-stage "Windows x64 and Linux aarch64" tools/cross-test.sh
+stage "other targets: Linux aarch64, i686, PowerPC; Windows x64, 32-bit Windows" \
+  tools/cross-test.sh
 stage "packages: .deb for x86-64 and aarch64, Windows zip" tools/package.sh
 
 printf '\ntest-all: %d passed, 0 failed\n' "$stages"
