@@ -6,9 +6,10 @@ using detail::Kind;
 
 namespace {
 
-// x × y for finite non-zero operands, rounded once.
-Extended MultiplyFinite(bool negative, detail::Normalized x, detail::Normalized y,
-                        unsigned& flags) {
+// x × y for finite non-zero operands, rounded once. In place at both calls,
+// so that the usual case costs no call.
+SPHERE_ALWAYS_INLINE Extended MultiplyFinite(bool negative, detail::Normalized x,
+                                             detail::Normalized y, unsigned& flags) {
   const Uint128 product = wide::Multiply(x.significand, y.significand);
   // With the top bit clear, one more shift brings the integer bit up; by
   // arithmetic rather than a branch, which the processor could not predict.

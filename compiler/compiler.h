@@ -8,6 +8,9 @@
 //                           to, as std::uintptr_t (needs <cstdint>)
 // SPHERE_NOINLINE           keeps a function out of line, so that it has a
 //                           return address of its own
+// SPHERE_ALWAYS_INLINE      makes a function in place at every call (with
+//                           `inline`), where the compiler's own estimate
+//                           would not
 // compiler::Unreachable()   marks a place the program cannot reach
 // compiler::ByteSwap64(x)   x with its eight bytes in reverse order
 // SPHERE_HAVE_UINT128       1 when the compiler has an unsigned 128-bit
@@ -26,6 +29,7 @@
 
 #define SPHERE_RETURN_ADDRESS() (reinterpret_cast<std::uintptr_t>(_ReturnAddress()))
 #define SPHERE_NOINLINE __declspec(noinline)
+#define SPHERE_ALWAYS_INLINE __forceinline
 #define SPHERE_HAVE_UINT128 0
 #define SPHERE_HAVE_DIVQ 0
 
@@ -38,6 +42,7 @@ inline std::uint64_t ByteSwap64(std::uint64_t value) { return _byteswap_uint64(v
 // GCC and Clang.
 #define SPHERE_RETURN_ADDRESS() (reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)))
 #define SPHERE_NOINLINE [[gnu::noinline]]
+#define SPHERE_ALWAYS_INLINE [[gnu::always_inline]] inline
 
 namespace sphere::compiler {
 [[noreturn]] inline void Unreachable() { __builtin_unreachable(); }

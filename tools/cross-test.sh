@@ -7,8 +7,9 @@
 #             arithmetic with the x87 unit (long double is the x87 format)
 #   ppc       Linux PowerPC (32-bit, big-endian) under qemu-ppc: unit,
 #             reference and differential tests, the end-to-end suite
-#   win64     Windows x64 under Wine: the end-to-end suite, and a run on a
-#             terminal (tmux) as a person at a console window sees it
+#   win64     Windows x64 under Wine: the end-to-end suite, a run on a
+#             terminal (tmux) as a person at a console window sees it, and
+#             a run under winedbg, where a failure goes to the debugger
 #   win32     the 32-bit Windows console program: built, and its headers
 #             checked (PE32, i386, console subsystem, KERNEL32 and msvcrt
 #             only); these machines cannot run 32-bit x86 code natively
@@ -168,6 +169,25 @@ console_run() {
   [ "$ok" = 1 ]
 }
 
+# The program under winedbg: a failure that nothing handles is offered to
+# the system's filter, which under a debugger lets the search go on, so the
+# failure is raised on with the program's own code and reaches the debugger
+# as an unhandled exception, and the process ends. (The debugger gives the
+# program standard handles of its own, so the failure met is that of the
+# first statement's I/O.)
+debugger_run() {
+  local exe=$1 commands=$wine_home/debugger-commands out=$wine_home/debugger-out
+  printf 'cont\ncont\ncont\nquit\n' >"$commands"
+  timeout 120 winedbg --file "$commands" "$exe" </dev/null >"$out" 2>&1 || true
+  if grep -q '^Unhandled exception: 0xe0535048 ' "$out" && grep -q 'has terminated' "$out"; then
+    echo "debugger: the failure reached it as exception E0535048h, and the process ended"
+    return 0
+  fi
+  echo "debugger: the failure did not reach it as expected:"
+  grep -a -E 'exception|terminated' "$out" || true
+  return 1
+}
+
 win64_target() {
   local dir=build-win64 started
   started=$(date +%s)
@@ -183,6 +203,9 @@ win64_target() {
 
   step "Windows x64 binary under Wine on a terminal"
   console_run "$root/$dir/sphere.exe" || failed+=("console, Windows x64")
+
+  step "Windows x64 binary under the Wine debugger"
+  debugger_run "$root/$dir/sphere.exe" || failed+=("debugger, Windows x64")
   echo "win64: $(($(date +%s) - started)) s"
 }
 
