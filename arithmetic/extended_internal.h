@@ -86,9 +86,9 @@ Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint
                                  std::uint64_t extra, unsigned& flags);
 
 // The reciprocal of a divisor with its top bit set, as DivideWidePrepared
-// takes it: floor((2^128 − 1) / divisor) − 2^64.
-// 2^128 − 1 less 2^64 × divisor is ~divisor:~0, whose high half is below the
-// divisor.
+// takes it: floor((2^128 − 1) / divisor) − 2^64, the quotient of
+// ~divisor:~0 (which is 2^128 − 1 less 2^64 × divisor, its high half below
+// the divisor).
 constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
   return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
 }

@@ -145,8 +145,6 @@ constexpr WideQuotient Divide(std::uint64_t high, std::uint64_t low, std::uint64
 // The operations below are plain on every target: the compiler makes of
 // them what it makes of its own 128-bit integer.
 
-constexpr Uint128 FromParts(std::uint64_t high, std::uint64_t low) { return Uint128{high, low}; }
-
 constexpr bool IsZero(Uint128 value) { return (value.high | value.low) == 0; }
 
 // a + b and a − b, modulo 2^128.
