@@ -44,9 +44,11 @@ fi
 # libgtest-dev holds the host's libraries only), the program and its tests,
 # the tests under QEMU through CTest, then the end-to-end suite against the
 # target's binary.
-# linux_target NAME BUILD-DIR TOOLCHAIN QEMU SYSROOT
+# linux_target NAME BUILD-DIR TOOLCHAIN QEMU SYSROOT PACKAGED
+# PACKAGED is "yes" for a target tools/package.sh makes a package for: the
+# package tests run only there.
 linux_target() {
-  local name=$1 dir=$2 toolchain=$root/cmake/toolchains/$3 qemu=$4 sysroot=$5
+  local name=$1 dir=$2 toolchain=$root/cmake/toolchains/$3 qemu=$4 sysroot=$5 packaged=$6
   local started
   started=$(date +%s)
   step "GoogleTest for $name ($dir/googletest-target)"
@@ -69,6 +71,7 @@ linux_target() {
   for area in "$dir"/tests/*/; do
     [ -f "$area/CTestTestfile.cmake" ] || continue
     [ "$(basename "$area")" = e2e ] && continue
+    [ "$(basename "$area")" = package ] && [ "$packaged" != yes ] && continue
     ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
   done
 
@@ -238,9 +241,9 @@ win32_target() {
 for target in "${targets[@]}"; do
   case $target in
     aarch64) linux_target aarch64 build-aarch64 aarch64-linux-gnu.cmake qemu-aarch64 \
-      /usr/aarch64-linux-gnu ;;
-    i686) linux_target i686 build-i686 i686-linux-gnu.cmake qemu-i386 /usr/i686-linux-gnu ;;
-    ppc) linux_target ppc build-ppc powerpc-linux-gnu.cmake qemu-ppc /usr/powerpc-linux-gnu ;;
+      /usr/aarch64-linux-gnu yes ;;
+    i686) linux_target i686 build-i686 i686-linux-gnu.cmake qemu-i386 /usr/i686-linux-gnu no ;;
+    ppc) linux_target ppc build-ppc powerpc-linux-gnu.cmake qemu-ppc /usr/powerpc-linux-gnu no ;;
     win64) win64_target ;;
     win32) win32_target ;;
     *)
