@@ -33,7 +33,7 @@ struct Mantissa {
 // that is neither a digit nor the first point; returns that unit's place.
 // Only for mantissas of 20 digits and more, so kept out of the usual path.
 SPHERE_NOINLINE const char16_t* AccumulateExtended(Mantissa& mantissa, const char16_t* next,
-                                                     const char16_t* end, const char16_t*& point) {
+                                                   const char16_t* end, const char16_t*& point) {
   mantissa.extended = true;
   mantissa.value = FromUnsigned(mantissa.integer);
   for (; next != end; ++next) {
@@ -52,7 +52,7 @@ SPHERE_NOINLINE const char16_t* AccumulateExtended(Mantissa& mantissa, const cha
 // The rest of a mantissa of more than 19 units from `next` on, as far as it
 // goes: digits and the first point; returns the place of the unit after it.
 SPHERE_NOINLINE const char16_t* ContinueMantissa(Mantissa& mantissa, const char16_t* next,
-                                                   const char16_t* end, const char16_t*& point) {
+                                                 const char16_t* end, const char16_t*& point) {
   for (; next != end; ++next) {
     if (const std::uint32_t digit = DigitOf(*next); digit < 10) {
       if (mantissa.integer > kExactLimit) {
