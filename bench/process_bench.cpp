@@ -35,11 +35,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/known_runs.h"
+
 namespace {
 
-constexpr std::string_view kInput = "5\r\n\r\n";
-constexpr std::string_view kExpectedOutput =
-    "zadejte r:polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n";
+const std::string kInput = sphere::support::kWorkedExample.Input();
+const std::string kExpectedOutput = sphere::support::kWorkedExample.Output();
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "process_bench: %s: %s\n", what, std::strerror(errno));

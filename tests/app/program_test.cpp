@@ -1,22 +1,26 @@
 // The whole program in process over the scripted platform: how many platform
 // calls a run makes, and what every single failing call leaves behind.
+#include "app/program.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/known_runs.h"
 
 namespace sphere {
 namespace {
 
-using testing::CallKind;
-using testing::Fake;
-using testing::FakePlatform;
+using fake::CallKind;
+using fake::Fake;
+using fake::FakePlatform;
 
-const std::string kWorkedExample =
-    "zadejte r:polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n";
+const std::string kWorkedExample = support::kWorkedExample.Output();
 
 struct Script {
   const char* name;
@@ -32,7 +36,7 @@ const Script kScripts[] = {
 
 FakePlatform& Prepare(const Script& script, std::int32_t readChunk = 0,
                       bool notReadyFirst = false) {
-  FakePlatform& fake = testing::Reset();
+  FakePlatform& fake = fake::Reset();
   fake.outputKind = script.outputKind;
   fake.input = script.input;
   fake.readChunk = readChunk;
@@ -40,7 +44,7 @@ FakePlatform& Prepare(const Script& script, std::int32_t readChunk = 0,
   return fake;
 }
 
-bool SameCall(const testing::FakeCall& a, const testing::FakeCall& b) {
+bool SameCall(const fake::FakeCall& a, const fake::FakeCall& b) {
   return a.kind == b.kind && a.handle == b.handle;
 }
 
@@ -54,20 +58,42 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 TEST(WholeRun, ConsoleWritesEachStatementFileWritesOnceAtTheEnd) {
   Prepare(kScripts[0]);
-  EXPECT_EQ(testing::RunProgramInProcess(), 0);
+  EXPECT_EQ(fake::RunProgramInProcess(), 0);
   EXPECT_EQ(Fake().written_out, kWorkedExample);
   EXPECT_EQ(Fake().WriteCallsTo(1), 4) << "prompt and three lines";
 
   Prepare(kScripts[1]);
-  EXPECT_EQ(testing::RunProgramInProcess(), 0);
+  EXPECT_EQ(fake::RunProgramInProcess(), 0);
   EXPECT_EQ(Fake().written_out, kWorkedExample);
   EXPECT_EQ(Fake().WriteCallsTo(1), 1) << "under 128 bytes: a single write";
   EXPECT_EQ(Fake().written_err, "");
 }
 
+// Each known radius, the whole run over a file: the prompt and its three
+// lines.
+TEST(WholeRun, KnownRunsWriteTheirLines) {
+  for (const support::KnownRun& run : support::kKnownRuns) {
+    SCOPED_TRACE(run.radiusInput);
+    fake::Reset().input = run.Input();
+    EXPECT_EQ(fake::RunProgramInProcess(), 0);
+    EXPECT_EQ(Fake().written_out, run.Output());
+    EXPECT_EQ(Fake().written_err, "");
+  }
+}
+
+// Radius 5: each product is rounded to the extended format, then the last
+// one to double; products rounded to double would give 523.598775598299.
+TEST(WholeRun, RadiusFiveRoundsEachProductThenTheStore) {
+  fake::Reset().input = support::kWorkedExample.Input();
+  ASSERT_EQ(fake::RunProgramInProcess(), 0);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(Radius), 0x4014000000000000U);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(Volume), 0x40805CCA4ADC62B1U);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(Surface), 0x4073A28C59D5433BU);
+}
+
 TEST(WholeRun, ShortWritesLoseNothing) {
   Prepare(kScripts[1]).shortWrite = 3;
-  EXPECT_EQ(testing::RunProgramInProcess(), 0);
+  EXPECT_EQ(fake::RunProgramInProcess(), 0);
   EXPECT_EQ(Fake().written_out, kWorkedExample);
 }
 
@@ -82,7 +108,7 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
     for (const Script& script : kScripts) {
       const std::int32_t chunk = script.outputKind == platform::FileKind::kPipe ? 1 : 0;
       Prepare(script, chunk, notReadyFirst);
-      ASSERT_EQ(testing::RunProgramInProcess(), 0);
+      ASSERT_EQ(fake::RunProgramInProcess(), 0);
       const std::string normal = Fake().written_out;
       ASSERT_EQ(normal, kWorkedExample);
       const std::int64_t total = Fake().calls;
@@ -94,8 +120,8 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
         FakePlatform& fake = Prepare(script, chunk, notReadyFirst);
         fake.failCall = n;
         fake.failError = platform::error::kAccessDenied;
-        EXPECT_EQ(testing::RunProgramInProcess(), 1);
-        const testing::FakeCall failed = fake.callLog.at(static_cast<std::size_t>(n - 1));
+        EXPECT_EQ(fake::RunProgramInProcess(), 1);
+        const fake::FakeCall failed = fake.callLog.at(static_cast<std::size_t>(n - 1));
 
         // The write whose bytes the failure lost: the failed write itself,
         // or the one that answered "not ready" right before a failed wait.
@@ -114,8 +140,8 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
         if (lostCall != 0) {
           const auto writesBefore = std::count_if(
               fake.callLog.begin(), fake.callLog.begin() + (lostCall - 1),
-              [](const testing::FakeCall& call) { return call.kind == CallKind::kWrite; });
-          const testing::FakeWrite& broken = fake.writes.at(static_cast<std::size_t>(writesBefore));
+              [](const fake::FakeCall& call) { return call.kind == CallKind::kWrite; });
+          const fake::FakeWrite& broken = fake.writes.at(static_cast<std::size_t>(writesBefore));
           lost = broken.bytes;
           lostOnStderr = broken.handle == 2;
           for (auto w = fake.writes.begin(); w != fake.writes.begin() + writesBefore; ++w) {
@@ -163,20 +189,20 @@ TEST(FaultInjection, EveryReadOrWriteNotReadyIsWaitedOnAndChangesNothingElse) {
   for (const Script& script : kScripts) {
     const std::int32_t chunk = script.outputKind == platform::FileKind::kPipe ? 1 : 0;
     Prepare(script, chunk);
-    ASSERT_EQ(testing::RunProgramInProcess(), 0);
-    const std::vector<testing::FakeCall> normal = Fake().callLog;
+    ASSERT_EQ(fake::RunProgramInProcess(), 0);
+    const std::vector<fake::FakeCall> normal = Fake().callLog;
     for (std::size_t i = 0; i < normal.size(); ++i) {
-      const testing::FakeCall call = normal[i];
+      const fake::FakeCall call = normal[i];
       if (call.kind != CallKind::kRead && call.kind != CallKind::kWrite) {
         continue;
       }
       SCOPED_TRACE(std::string(script.name) + ", call " + std::to_string(i + 1) + " not ready");
       FakePlatform& fake = Prepare(script, chunk);
       fake.notReadyCall = static_cast<std::int64_t>(i) + 1;
-      EXPECT_EQ(testing::RunProgramInProcess(), 0);
+      EXPECT_EQ(fake::RunProgramInProcess(), 0);
       EXPECT_EQ(fake.written_out, kWorkedExample);
       EXPECT_EQ(fake.written_err, "");
-      std::vector<testing::FakeCall> expected = normal;
+      std::vector<fake::FakeCall> expected = normal;
       const CallKind wait =
           call.kind == CallKind::kRead ? CallKind::kWaitToRead : CallKind::kWaitToWrite;
       expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(i),
@@ -192,9 +218,9 @@ TEST(FaultInjection, EveryReadOrWriteNotReadyIsWaitedOnAndChangesNothingElse) {
 // A failure of the report's own calls on standard error loses the report,
 // but the run still ends with exit code 1.
 TEST(FaultInjection, FailingReportCallsStillEndWithOne) {
-  FakePlatform& first = testing::Reset();
+  FakePlatform& first = fake::Reset();
   first.input = "abc\r\n";
-  ASSERT_EQ(testing::RunProgramInProcess(), 1);
+  ASSERT_EQ(fake::RunProgramInProcess(), 1);
   std::vector<std::int64_t> stderrCalls;
   for (std::size_t i = 0; i < first.callLog.size(); ++i) {
     if (first.callLog[i].handle == 2) {
@@ -204,10 +230,10 @@ TEST(FaultInjection, FailingReportCallsStillEndWithOne) {
   ASSERT_EQ(stderrCalls.size(), 3U) << "the handle, the text, the final CR LF";
   for (const std::int64_t n : stderrCalls) {
     SCOPED_TRACE(n);
-    FakePlatform& fake = testing::Reset();
+    FakePlatform& fake = fake::Reset();
     fake.input = "abc\r\n";
     fake.failCall = n;
-    EXPECT_EQ(testing::RunProgramInProcess(), 1);
+    EXPECT_EQ(fake::RunProgramInProcess(), 1);
     EXPECT_EQ(fake.written_out, "zadejte r:");
     EXPECT_LE(Count(fake.written_err, "Exception "), n == stderrCalls.back() ? 1U : 0U);
   }

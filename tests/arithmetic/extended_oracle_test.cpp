@@ -23,15 +23,18 @@
 #include <utility>
 
 #include "arithmetic/extended.h"
-#include "tests/arithmetic/x87_bridge.h"
+#include "tests/support/random_draw.h"
+#include "tests/support/value_text.h"
+#include "tests/support/x87_bridge.h"
 
 namespace sphere {
 namespace {
 
 #if SPHERE_HAVE_X87
 
-using testing::FromLongDouble;
-using testing::ToLongDouble;
+using support::Hex;
+using x87::FromLongDouble;
+using x87::ToLongDouble;
 
 // Random draws per operation: 400,000 each for Multiply, Divide, Add,
 // Subtract, RoundToIntegral, FromDouble and ToDouble (2.8 million hardware
@@ -47,20 +50,6 @@ constexpr std::uint64_t kIntegerBit = 0x8000000000000000U;
 constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
 
 std::uint64_t LowMask(int bits) { return bits >= 64 ? kAllOnes : (std::uint64_t{1} << bits) - 1; }
-
-std::string Hex(Extended a) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", static_cast<unsigned>(a.signExponent),
-                static_cast<unsigned long long>(a.significand));
-  return text;
-}
-
-std::string Hex(double d) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llX",
-                static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d)));
-  return text;
-}
 
 // The unmasked exceptions the hardware raised since the last clear, as flags
 // of the software arithmetic.
@@ -166,15 +155,9 @@ struct Pair {
 };
 
 // Seeded draws of operands, weighted toward the boundary patterns.
-class Draw {
+class OperandDraw : public support::Draw {
  public:
-  explicit Draw(std::uint64_t seed) : bits_(seed) {}
-
-  std::uint64_t Bits() { return bits_(); }
-  std::int32_t Between(std::int32_t low, std::int32_t high) {
-    return low + static_cast<std::int32_t>(bits_() % static_cast<std::uint64_t>(high - low + 1));
-  }
-  bool Coin() { return (bits_() & 1U) != 0; }
+  using support::Draw::Draw;
 
   // A significand with its integer bit: powers of two, the top of a binade,
   // a run of ones, few significant bits, or random bits.
@@ -255,14 +238,11 @@ class Draw {
   std::uint64_t HalfAt(int bit) {
     return ((Bits() | kIntegerBit) & ~LowMask(bit + 1)) | (std::uint64_t{1} << bit);
   }
-
- private:
-  std::mt19937_64 bits_;
 };
 
 // Draws a pair, then keeps two NaNs from sharing a significand.
 template <typename Generator>
-Pair DrawPair(Draw& draw, Generator generate) {
+Pair DrawPair(OperandDraw& draw, Generator generate) {
   Pair p = generate(draw);
   if (draw.Coin()) {
     std::swap(p.a, p.b);
@@ -273,7 +253,7 @@ Pair DrawPair(Draw& draw, Generator generate) {
   return p;
 }
 
-Pair MultiplyCase(Draw& d) {
+Pair MultiplyCase(OperandDraw& d) {
   switch (d.Between(0, 7)) {
     case 0: {
       // The product's exponent field lands on the overflow limit, one below
@@ -291,7 +271,7 @@ Pair MultiplyCase(Draw& d) {
       // of la + lb − 1 or la + lb bits; shifted into 64-bit significands
       // with la + lb = 65 (or 64) the low half is exactly 2^63 (or zero).
       const int la = d.Between(1, 64);
-      const int lb = std::clamp(65 - la - d.Between(0, 1), 1, 64);
+      const int lb = std::clamp<int>(65 - la - d.Between(0, 1), 1, 64);
       const std::uint64_t sa = d.Odd(la) << (64 - la);
       const std::uint64_t sb = d.Odd(lb) << (64 - lb);
       const std::int32_t ea = d.Between(kBias - 200, kBias + 200);
@@ -315,7 +295,7 @@ Pair MultiplyCase(Draw& d) {
   }
 }
 
-Pair DivideCase(Draw& d) {
+Pair DivideCase(OperandDraw& d) {
   switch (d.Between(0, 7)) {
     case 0: {
       // The quotient's exponent field lands around the overflow limit.
@@ -355,7 +335,7 @@ Pair DivideCase(Draw& d) {
   }
 }
 
-Pair AddCase(Draw& d) {
+Pair AddCase(OperandDraw& d) {
   switch (d.Between(0, 8)) {
     case 0: {
       // Close exponents: alignment within the significand and cancellation.
@@ -405,8 +385,8 @@ Pair AddCase(Draw& d) {
   }
 }
 
-void CompareBinary(Operation op, Pair (*generate)(Draw&), std::uint64_t seed) {
-  Draw draw(seed);
+void CompareBinary(Operation op, Pair (*generate)(OperandDraw&), std::uint64_t seed) {
+  OperandDraw draw(seed);
   Mismatches mismatches(NameOf(op));
   for (int i = 0; i < kDraws; ++i) {
     const Pair p = DrawPair(draw, generate);
@@ -441,7 +421,7 @@ TEST(ExtendedOracle, QuietNaNWinsOverSignalingNaN) {
 }
 
 TEST(ExtendedOracle, RoundToIntegral) {
-  Draw d(1005);
+  OperandDraw d(1005);
   Mismatches mismatches("RoundToIntegral");
   for (int i = 0; i < kDraws; ++i) {
     Extended a;
@@ -476,7 +456,7 @@ TEST(ExtendedOracle, RoundToIntegral) {
 }
 
 TEST(ExtendedOracle, FromDouble) {
-  Draw d(1006);
+  OperandDraw d(1006);
   Mismatches mismatches("FromDouble");
   for (int i = 0; i < kDraws; ++i) {
     std::uint64_t bits = d.Bits();
@@ -507,7 +487,7 @@ TEST(ExtendedOracle, FromDouble) {
     const Extended oracle = FromLongDouble(r);
     const Extended ours = FromDouble(value);
     mismatches.Check(ours == oracle && oracleFlags == 0, [&](std::ostream& out) {
-      out << Hex(value) << ": " << Hex(ours) << ", x87 " << Hex(oracle) << " flags " << oracleFlags;
+      out << Hex(bits) << ": " << Hex(ours) << ", x87 " << Hex(oracle) << " flags " << oracleFlags;
     });
   }
 }
@@ -516,7 +496,7 @@ TEST(ExtendedOracle, ToDouble) {
   // The double range in extended exponent fields: 2^1024 and 2^−1022.
   constexpr std::int32_t kDoubleOverflow = kBias + 1024;
   constexpr std::int32_t kDoubleNormalMin = kBias - 1022;
-  Draw d(1007);
+  OperandDraw d(1007);
   Mismatches mismatches("ToDouble");
   for (int i = 0; i < kDraws; ++i) {
     Extended a;
@@ -563,8 +543,9 @@ TEST(ExtendedOracle, ToDouble) {
     mismatches.Check(std::bit_cast<std::uint64_t>(ours) == std::bit_cast<std::uint64_t>(oracle) &&
                          (ourFlags & fp::kUnmasked) == oracleFlags,
                      [&](std::ostream& out) {
-                       out << Hex(a) << ": " << Hex(ours) << " flags " << (ourFlags & fp::kUnmasked)
-                           << ", x87 " << Hex(oracle) << " flags " << oracleFlags;
+                       out << Hex(a) << ": " << Hex(std::bit_cast<std::uint64_t>(ours)) << " flags "
+                           << (ourFlags & fp::kUnmasked) << ", x87 "
+                           << Hex(std::bit_cast<std::uint64_t>(oracle)) << " flags " << oracleFlags;
                      });
   }
 }
@@ -573,7 +554,7 @@ TEST(ExtendedOracle, ToDouble) {
 // integer that the digit generation leans on: the x87 product, rounded to
 // an integer by the unit itself (round to nearest, ties to even).
 TEST(ExtendedOracle, IntegersAndRoundedProducts) {
-  Draw d(1008);
+  OperandDraw d(1008);
   Mismatches mismatches("FromUnsigned/IntegralToUnsigned/RoundedProductToUnsigned");
   for (int i = 0; i < kDraws / 4; ++i) {
     const std::uint64_t u = d.Bits() >> d.Between(0, 64 - 1);

@@ -32,12 +32,12 @@ std::string Formatted(Extended value, std::int32_t width, std::int32_t decimals)
 
 // What WriteReal puts on standard output, the stream starting empty.
 std::string Written(Extended value, std::int32_t width, std::int32_t decimals) {
-  sphere::testing::Reset();
+  sphere::fake::Reset();
   ResetStreams();
   WriteReal(OutputText, value, width, decimals);
   DrainText(OutputText);
   EXPECT_EQ(IoResult, 0);
-  return sphere::testing::Fake().written_out;
+  return sphere::fake::Fake().written_out;
 }
 
 struct FormatCase {
@@ -207,66 +207,6 @@ TEST(MakeDigits, Rounding) {
   for (const auto& c : cases) {
     EXPECT_EQ(Digits(c.scaled, c.count), c.digits) << c.corner;
   }
-}
-
-// The result lines of the calculation, for the radii it is run with: the
-// radius as read and stored, the volume and the surface computed in the
-// extended format and stored as doubles, each written as the program does.
-TEST(FormatFixed, ResultLinesOfTheCalculation) {
-  const struct {
-    const char* input;
-    const char* radius;   // width 7
-    const char* volume;   // width 2
-    const char* surface;  // width 7; nullptr where not checked
-  } cases[] = {
-      {"5", "   5.00", "523.60", " 314.16"},
-      {"1", "   1.00", "4.19", "  12.57"},
-      {"0", "   0.00", "0.00", "   0.00"},
-      {"2.5", "   2.50", "65.45", "  78.54"},
-      {"-2", "  -2.00", "-33.51", "  50.27"},
-      // A surface of 1000 or more fills the field of 7.
-      {"10", "  10.00", "4188.79", "1256.64"},
-      {"100", " 100.00", "4188790.20", "125663.71"},
-      // A negative zero radius gives a negative zero volume.
-      {"-0", "  -0.00", "-0.00", "   0.00"},
-      // Volume and surface underflow to zero.
-      {"1e-200", "   0.00", "0.00", "   0.00"},
-      {"3.5e102", " 3.5E+0102", " 1.8E+0308", " 1.5E+0206"},
-      {"0.015", "   0.02", "0.00", "   0.00"},
-      // The volume reaches 2^120 and takes the exponent form.
-      {"1e12", "1000000000000.00", " 4.2E+0036", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    const std::string_view input(c.input);
-    const ParseResult read = ParseReal(std::u16string(input.begin(), input.end()));
-    ASSERT_EQ(read.position, 0);
-    unsigned flags = 0;
-    const Extended radius = FromDouble(ToDouble(read.value, flags));
-    const Extended square = Multiply(radius, radius, flags);
-    const double volume =
-        ToDouble(Multiply(Multiply(square, radius, flags), FourThirdsPi, flags), flags);
-    const double surface = ToDouble(Multiply(square, FourPi, flags), flags);
-    ASSERT_EQ(flags & fp::kUnmasked, 0U);
-    EXPECT_EQ(Formatted(radius, 7, 2), c.radius);
-    EXPECT_EQ(Formatted(FromDouble(volume), 2, 2), c.volume);
-    if (c.surface != nullptr) {
-      EXPECT_EQ(Formatted(FromDouble(surface), 7, 2), c.surface);
-    }
-  }
-}
-
-// Radius 5: each product is rounded to the extended format, then the last
-// one to double; products rounded to double would give 523.598775598299.
-TEST(FormatFixed, RadiusFiveRoundsEachProductThenTheStore) {
-  unsigned flags = 0;
-  const Extended radius = FromDouble(5);
-  const Extended square = Multiply(radius, radius, flags);
-  const double volume =
-      ToDouble(Multiply(Multiply(square, radius, flags), FourThirdsPi, flags), flags);
-  const double surface = ToDouble(Multiply(square, FourPi, flags), flags);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(volume), 0x40805CCA4ADC62B1U);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(surface), 0x4073A28C59D5433BU);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <limits>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -19,7 +18,9 @@
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
 #include "failure/failures.h"
-#include "tests/arithmetic/x87_bridge.h"
+#include "tests/support/random_draw.h"
+#include "tests/support/value_text.h"
+#include "tests/support/x87_bridge.h"
 
 namespace sphere {
 namespace {
@@ -28,14 +29,8 @@ const Extended kPlusZero = MakeExtended(false, 0, 0);
 const Extended kMinusZero = MakeExtended(true, 0, 0);
 const Extended kMinusInfinity = Negate(kPositiveInfinity);
 
-std::u16string Utf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
-
-std::string Hex(Extended a) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", static_cast<unsigned>(a.signExponent),
-                static_cast<unsigned long long>(a.significand));
-  return text;
-}
+using support::Hex;
+using support::Utf16;
 
 struct ParseCase {
   const char* token;
@@ -162,8 +157,8 @@ TEST(ParseReal, LongMantissasWithExactValues) {
 
 #if SPHERE_HAVE_X87
 
-using testing::FromLongDouble;
-using testing::ToLongDouble;
+using x87::FromLongDouble;
+using x87::ToLongDouble;
 
 // The power of ten nearest to 10^exponent, from the C library's correctly
 // rounding conversion.
@@ -203,9 +198,9 @@ std::optional<long double> ReferenceValue(std::string_view digits, std::int32_t 
 // the point anywhere, leading zeros, and exponents over the whole range that
 // does not reach the 5120 limit. 20,000 tokens.
 TEST(ParseReal, LongMantissasRoundAfterEveryStep) {
-  std::mt19937_64 bits(2002);
+  support::Draw draw(2002);
   const auto between = [&](std::int32_t low, std::int32_t high) {
-    return low + static_cast<std::int32_t>(bits() % static_cast<std::uint64_t>(high - low + 1));
+    return static_cast<std::int32_t>(draw.Between(low, high));
   };
   int mismatches = 0;
   for (int i = 0; i < 20000; ++i) {
@@ -262,15 +257,15 @@ TEST(ParseReal, LongMantissasRoundAfterEveryStep) {
 // C library's correctly rounding conversion gives independently. 20,000
 // tokens.
 TEST(ParseReal, ShortTokensAreCorrectlyRounded) {
-  std::mt19937_64 bits(2003);
+  support::Draw draw(2003);
   int mismatches = 0;
   for (int i = 0; i < 20000; ++i) {
-    const auto digitCount = static_cast<std::int32_t>(1 + bits() % 19);
+    const std::int64_t digitCount = draw.Between(1, 19);
     std::string digits;
-    for (std::int32_t k = 0; k < digitCount; ++k) {
-      digits += static_cast<char>('0' + bits() % 10);
+    for (std::int64_t k = 0; k < digitCount; ++k) {
+      digits += static_cast<char>('0' + draw.Between(0, 9));
     }
-    const auto scale = static_cast<std::int32_t>(bits() % 55) - 27;
+    const std::int64_t scale = draw.Between(-27, 27);
     std::string token = digits;
     token += 'e';
     token += std::to_string(scale);

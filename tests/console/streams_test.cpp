@@ -15,15 +15,15 @@
 namespace sphere {
 namespace {
 
-using testing::Fake;
-using testing::FakePlatform;
+using fake::Fake;
+using fake::FakePlatform;
 
 constexpr platform::Handle kOut = 1;
 
 class Streams : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::Reset();
+    fake::Reset();
     ResetStreams();
     IoResult = 0;
   }
@@ -52,7 +52,7 @@ TEST_F(Streams, FullBuffersLeaveInBlocksOf128) {
   EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{128}));
   EXPECT_EQ(OutputText.pending, 0);
 
-  testing::Reset();
+  fake::Reset();
   ResetStreams();
   Put(std::string(300, 'b'));
   EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{128, 128}));
@@ -63,7 +63,7 @@ TEST_F(Streams, FlushWritesOnlyToAConsoleDrainWritesAlways) {
   for (const auto kind :
        {platform::FileKind::kCharacter, platform::FileKind::kDisk, platform::FileKind::kPipe}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    testing::Reset().outputKind = kind;
+    fake::Reset().outputKind = kind;
     ResetStreams();
     WriteString(OutputText, u"zadejte r:");
     FlushText(OutputText);
@@ -112,8 +112,8 @@ TEST_F(Streams, ShortWritesAreCompleted) {
 }
 
 // The calls after the opening ones, as (kind, handle) pairs.
-std::vector<std::pair<testing::CallKind, platform::Handle>> CallsFrom(std::size_t first) {
-  std::vector<std::pair<testing::CallKind, platform::Handle>> calls;
+std::vector<std::pair<fake::CallKind, platform::Handle>> CallsFrom(std::size_t first) {
+  std::vector<std::pair<fake::CallKind, platform::Handle>> calls;
   for (std::size_t i = first; i < Fake().callLog.size(); ++i) {
     calls.emplace_back(Fake().callLog[i].kind, Fake().callLog[i].handle);
   }
@@ -122,9 +122,11 @@ std::vector<std::pair<testing::CallKind, platform::Handle>> CallsFrom(std::size_
 
 // `count` times: a transfer that answers "not ready", the wait, the transfer
 // again.
-std::vector<std::pair<testing::CallKind, platform::Handle>> WaitedTransfers(
-    testing::CallKind transfer, testing::CallKind wait, platform::Handle handle, int count) {
-  std::vector<std::pair<testing::CallKind, platform::Handle>> calls;
+std::vector<std::pair<fake::CallKind, platform::Handle>> WaitedTransfers(fake::CallKind transfer,
+                                                                         fake::CallKind wait,
+                                                                         platform::Handle handle,
+                                                                         int count) {
+  std::vector<std::pair<fake::CallKind, platform::Handle>> calls;
   for (int i = 0; i < count; ++i) {
     calls.emplace_back(transfer, handle);
     calls.emplace_back(wait, handle);
@@ -142,7 +144,7 @@ TEST_F(Streams, WritesThatAreNotReadyAreWaitedOnAndCompleted) {
   EXPECT_EQ(IoResult, 0);
   // Blocks of 128, 128 and 44 bytes, in writes of at most 50: 3 + 3 + 1.
   EXPECT_EQ(CallsFrom(2),
-            WaitedTransfers(testing::CallKind::kWrite, testing::CallKind::kWaitToWrite, kOut, 7));
+            WaitedTransfers(fake::CallKind::kWrite, fake::CallKind::kWaitToWrite, kOut, 7));
 }
 
 TEST_F(Streams, ReadsThatAreNotReadyAreWaitedOnAndReadAgain) {
@@ -156,7 +158,7 @@ TEST_F(Streams, ReadsThatAreNotReadyAreWaitedOnAndReadAgain) {
   EXPECT_EQ(IoResult, 0);
   // Five reads of 3 bytes and the read of the end, each waited on once.
   EXPECT_EQ(CallsFrom(1),
-            WaitedTransfers(testing::CallKind::kRead, testing::CallKind::kWaitToRead, 0, 6));
+            WaitedTransfers(fake::CallKind::kRead, fake::CallKind::kWaitToRead, 0, 6));
 }
 
 TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
@@ -171,7 +173,7 @@ TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
   EXPECT_EQ(ReadNumber(), 42) << "the input has not ended: the next take reads again";
   EXPECT_EQ(IoResult, 0);
 
-  testing::Reset().notReadyFirst = true;
+  fake::Reset().notReadyFirst = true;
   ResetStreams();
   Fake().failCall = 4;  // StdHandle, KindOf, the write that is not ready, then the wait
   Fake().failError = kWaitError;
@@ -217,7 +219,7 @@ TEST_F(Streams, PutSpacesInBlocksOf64AndStopsOnAPendingCode) {
   PutSpaces(OutputText, 100);
   EXPECT_EQ(OutputText.pending, 100);
 
-  testing::Reset();
+  fake::Reset();
   ResetStreams();
   IoResult = 7;  // left by an earlier operation
   PutSpaces(OutputText, 100);
@@ -252,7 +254,7 @@ TEST_F(Streams, ReadRealAndReadLineEnd) {
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::Reset().input = c.input;
+    fake::Reset().input = c.input;
     ResetStreams();
     IoResult = 0;
     EXPECT_EQ(ReadNumber(), c.value);
@@ -299,7 +301,7 @@ TEST_F(Streams, ReadErrorsAndBrokenPipe) {
   EXPECT_EQ(Fake().readCalls, 2)
       << "a failed read does not end the input: the next take reads again";
 
-  testing::Reset().readError = platform::error::kBrokenPipe;
+  fake::Reset().readError = platform::error::kBrokenPipe;
   ResetStreams();
   IoResult = 0;
   EXPECT_EQ(ReadNumber(), 0);

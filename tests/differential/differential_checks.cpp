@@ -27,7 +27,7 @@ std::string Describe(const Answer& answer) {
     return "overflow fault";
   }
   if (answer.fault != 0) {
-    return "fault " + Hex(answer.fault);
+    return "fault " + Hex(std::uint64_t{answer.fault});
   }
   return Hex(answer.value);
 }
@@ -151,12 +151,12 @@ std::string CheckFormatFixed(Extended value, std::int32_t width, std::int32_t de
 }
 
 std::string CheckWriteReal(Extended value, std::int32_t width, std::int32_t decimals) {
-  testing::Reset();
+  fake::Reset();
   IoResult = 0;
   OutputStream stream;
   WriteReal(stream, value, width, decimals);
   DrainText(stream);
-  const std::string& written = testing::Fake().written_out;
+  const std::string& written = fake::Fake().written_out;
   const std::string wanted =
       reference::WriteRealText(reference::Real80::FromBits(value), width, decimals);
   const std::string where = "WriteReal(" + Hex(value) + ", " + std::to_string(width) + ", " +
@@ -174,11 +174,11 @@ std::string CheckWriteReal(Extended value, std::int32_t width, std::int32_t deci
 }
 
 std::string CheckProgramRun(std::string_view input, bool outputIsConsole) {
-  testing::FakePlatform& fake = testing::Reset();
+  fake::FakePlatform& fake = fake::Reset();
   fake.input = std::string(input);
   fake.outputKind = outputIsConsole ? platform::FileKind::kCharacter : platform::FileKind::kDisk;
   IoResult = 0;
-  const std::int32_t exitCode = testing::RunProgramInProcess();
+  const std::int32_t exitCode = fake::RunProgramInProcess();
   const reference::ProgramOutcome wanted = reference::RunProgram(input);
 
   std::string problems;

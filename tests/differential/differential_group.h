@@ -17,8 +17,7 @@ namespace sphere::differential {
 // the group after ten.
 template <typename OneCase>
 void RunGroup(std::string_view group, std::int64_t defaultCount, OneCase oneCase) {
-  std::mt19937_64 random = SeededRandom(group);
-  Draw draw(random);
+  Draw draw(GroupSeed(group));
   const std::int64_t count = CaseCount(defaultCount);
   std::int32_t mismatches = 0;
   std::int64_t done = 0;

@@ -172,21 +172,13 @@ std::int64_t CaseCount(std::int64_t defaultCount) {
   return EnvironmentNumber("SPHERE_DIFF_CASES", defaultCount);
 }
 
-std::mt19937_64 SeededRandom(std::string_view group) {
+std::uint64_t GroupSeed(std::string_view group) {
   std::uint64_t seed = BaseSeed();
   for (const char c : group) {
     seed = seed * 1099511628211U + static_cast<unsigned char>(c);
   }
-  return std::mt19937_64(seed);
+  return seed;
 }
-
-std::int64_t Draw::Between(std::int64_t low, std::int64_t high) {
-  return std::uniform_int_distribution<std::int64_t>(low, high)(random_);
-}
-
-std::uint64_t Draw::Bits() { return random_(); }
-
-bool Draw::OneIn(std::int64_t n) { return Between(1, n) == 1; }
 
 Extended RandomExtended(Draw& draw, std::int32_t lowField, std::int32_t highField) {
   const bool negative = draw.OneIn(2);
@@ -336,27 +328,6 @@ std::string ThresholdToken(Draw& draw) {
       draw.Between(0, static_cast<std::int64_t>(decimals.size()) - 1))];
   return Sign(draw) +
          TokenOf(value, static_cast<std::int32_t>(draw.Between(15, 40)), draw.Between(-2, 2));
-}
-
-std::u16string Widen(std::string_view text) {
-  std::u16string units;
-  for (const char c : text) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  }
-  return units;
-}
-
-std::string Hex(Extended value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", static_cast<unsigned>(value.signExponent),
-                static_cast<unsigned long long>(value.significand));
-  return text;
-}
-
-std::string Hex(std::uint64_t bits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(bits));
-  return text;
 }
 
 std::string Printable(std::u16string_view text) {

@@ -9,12 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "arithmetic/extended.h"
 #include "tests/reference/binary_formats.h"
+#include "tests/support/random_draw.h"
+#include "tests/support/value_text.h"
 
 namespace sphere::differential {
 
@@ -22,25 +23,14 @@ namespace sphere::differential {
 // `defaultCount`.
 std::int64_t CaseCount(std::int64_t defaultCount);
 
-// The group's random source, seeded from SPHERE_DIFF_SEED and `group`.
-std::mt19937_64 SeededRandom(std::string_view group);
+// The seed of the group's draws, from SPHERE_DIFF_SEED and `group`.
+std::uint64_t GroupSeed(std::string_view group);
 // The seed in effect, for messages.
 std::uint64_t BaseSeed();
 
-class Draw {
- public:
-  explicit Draw(std::mt19937_64& random) : random_(random) {}
-  std::int64_t Between(std::int64_t low, std::int64_t high);  // inclusive
-  std::uint64_t Bits();
-  bool OneIn(std::int64_t n);
-  template <typename T, std::size_t N>
-  const T& Pick(const T (&items)[N]) {
-    return items[static_cast<std::size_t>(Between(0, static_cast<std::int64_t>(N) - 1))];
-  }
-
- private:
-  std::mt19937_64& random_;
-};
+using support::Draw;
+using support::Hex;
+using support::Utf16;
 
 // --- values ---
 
@@ -74,11 +64,7 @@ std::u16string SyntaxNoise(Draw& draw);
 // A token near one of the store thresholds of the calculation.
 std::string ThresholdToken(Draw& draw);
 
-std::u16string Widen(std::string_view text);
-
 // --- messages ---
-std::string Hex(Extended value);
-std::string Hex(std::uint64_t bits);
 std::string Printable(std::u16string_view text);
 std::string Printable(std::string_view text);
 

@@ -15,7 +15,7 @@ constexpr std::int64_t kHighestDecade = 4945;
 TEST(ParseRealDifferential, EveryDecadeInTurn) {
   RunGroup("parse-decades", 9921, [next = std::int64_t{0}](Draw& draw) mutable {
     const std::int64_t decade = kLowestDecade + next++ % (kHighestDecade - kLowestDecade + 1);
-    return CheckParseReal(Widen(DecadeToken(draw, static_cast<std::int32_t>(decade), 1, 19)));
+    return CheckParseReal(Utf16(DecadeToken(draw, static_cast<std::int32_t>(decade), 1, 19)));
   });
 }
 
@@ -23,7 +23,7 @@ TEST(ParseRealDifferential, LongMantissasOf20To64Digits) {
   RunGroup("parse-long-mantissas", 1500, [](Draw& draw) {
     const auto decade = static_cast<std::int32_t>(
         draw.OneIn(3) ? draw.Between(kLowestDecade, kHighestDecade) : draw.Between(-40, 40));
-    return CheckParseReal(Widen(DecadeToken(draw, decade, 20, 64)));
+    return CheckParseReal(Utf16(DecadeToken(draw, decade, 20, 64)));
   });
 }
 
@@ -35,13 +35,13 @@ TEST(ParseRealDifferential, ScalesNearTheirLimitsAndTableSteps) {
     static const std::int64_t kCentres[] = {5120, -5120, 4932, 4914,  -4951, -4970, -4932,
                                             512,  -512,  4608, -4608, 32,    -32,   0};
     const std::int64_t scale = draw.Pick(kCentres) + draw.Between(-24, 24);
-    return CheckParseReal(Widen(ScaleToken(draw, scale)));
+    return CheckParseReal(Utf16(ScaleToken(draw, scale)));
   });
 }
 
 TEST(ParseRealDifferential, ExponentsBeyondThirtyTwoBits) {
   RunGroup("parse-huge-exponents", 1500,
-           [](Draw& draw) { return CheckParseReal(Widen(HugeExponentToken(draw))); });
+           [](Draw& draw) { return CheckParseReal(Utf16(HugeExponentToken(draw))); });
 }
 
 // Up to 19 significant digits and a scale within ±27 take one rounding
@@ -67,7 +67,7 @@ TEST(ParseRealDifferential, ShortTokensRoundOnceToTheNearest) {
         reference::Rational::FromInteger(reference::BigInteger(std::stoull(digits)), negative) *
         reference::Rational::PowerOfTen(scale);
     const Extended nearest = NearestExtended(exact);
-    const ParseResult parsed = ParseReal(Widen(token));
+    const ParseResult parsed = ParseReal(Utf16(token));
     std::string problem;
     if (parsed.position != 0 || parsed.value != nearest) {
       problem.append("ParseReal(").append(Printable(token)).append("): ");
@@ -84,7 +84,7 @@ TEST(ParseRealDifferential, MalformedAndBorderlineSyntax) {
 
 TEST(ParseRealDifferential, NearTheStoreThresholds) {
   RunGroup("parse-thresholds", 1000,
-           [](Draw& draw) { return CheckParseReal(Widen(ThresholdToken(draw))); });
+           [](Draw& draw) { return CheckParseReal(Utf16(ThresholdToken(draw))); });
 }
 
 }  // namespace

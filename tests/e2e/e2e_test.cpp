@@ -15,48 +15,28 @@
 
 #include "expected_output.h"
 #include "process_runner.h"
+#include "tests/support/known_runs.h"
 
 namespace sphere::e2e {
 namespace {
 
-struct RadiusCase {
-  const char* input;
-  std::string lines;
-};
-
-const RadiusCase kRadii[] = {
-    {"5", Lines("   5.00", "523.60", " 314.16")},
-    {"1", Lines("   1.00", "4.19", "  12.57")},
-    {"0", Lines("   0.00", "0.00", "   0.00")},
-    {"2.5", Lines("   2.50", "65.45", "  78.54")},
-    {"-2", Lines("  -2.00", "-33.51", "  50.27")},
-    {"10", Lines("  10.00", "4188.79", "1256.64")},
-    {"100", Lines(" 100.00", "4188790.20", "125663.71")},
-    {"-0", Lines("  -0.00", "-0.00", "   0.00")},
-    {"1e-200", Lines("   0.00", "0.00", "   0.00")},
-    {"3.5e102", Lines(" 3.5E+0102", " 1.8E+0308", " 1.5E+0206")},
-    {"0.015", Lines("   0.02", "0.00", "   0.00")},
-    {"1e12", Lines("1000000000000.00", " 4.2E+0036", "12566370614359173550000000.00")},
-    {"1e5120", Lines("   +Inf", "+Inf", "   +Inf")},
-    {"-1e9999", Lines("   -Inf", "-Inf", "   +Inf")},
-};
-
 TEST(RadiusTable, EachRadiusGivesItsThreeLinesThroughAPipe) {
-  for (const RadiusCase& c : kRadii) {
-    SCOPED_TRACE(c.input);
-    const RunOutcome outcome = RunSphere({.input = std::string(c.input) + "\r\n\r\n"});
-    EXPECT_EQ(outcome.out, kPrompt + c.lines);
+  for (const support::KnownRun& run : support::kKnownRuns) {
+    SCOPED_TRACE(run.radiusInput);
+    const RunOutcome outcome = RunSphere({.input = run.Input()});
+    EXPECT_EQ(outcome.out, run.Output());
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.exitCode, 0);
   }
 }
 
 TEST(WorkedExample, SixtyTwoBytesThroughPipeAndFile) {
-  const std::string expected = kPrompt + Lines("   5.00", "523.60", " 314.16");
+  const std::string expected = WorkedExampleOutput();
   ASSERT_EQ(expected.size(), 62U);
   for (const OutputMode out : {OutputMode::kPipe, OutputMode::kFile}) {
     for (const InputMode in : {InputMode::kPipe, InputMode::kFile}) {
-      const RunOutcome outcome = RunSphere({.input = "5\r\n\r\n", .in = in, .out = out});
+      const RunOutcome outcome =
+          RunSphere({.input = support::kWorkedExample.Input(), .in = in, .out = out});
       EXPECT_EQ(outcome.out, expected);
       EXPECT_EQ(outcome.err, "");
       EXPECT_EQ(outcome.exitCode, 0);
@@ -65,8 +45,8 @@ TEST(WorkedExample, SixtyTwoBytesThroughPipeAndFile) {
 }
 
 TEST(InputShapes, LineAndEndOfInputRules) {
-  const std::string five = kPrompt + Lines("   5.00", "523.60", " 314.16");
-  const std::string zero = kPrompt + Lines("   0.00", "0.00", "   0.00");
+  const std::string five = support::KnownRunOf("5").Output();
+  const std::string zero = support::KnownRunOf("0").Output();
   const struct {
     const char* name;
     std::string input;
@@ -280,7 +260,7 @@ TEST_F(Console, PromptFirstThenLinesThenWaitsForTheSecondEnter) {
   EXPECT_EQ(screen_, kPrompt);
   Type("5\r");
   ASSERT_TRUE(ReadUntil("povrch je 314.16\r\n")) << screen_;
-  EXPECT_NE(screen_.find(Lines("   5.00", "523.60", " 314.16")), std::string::npos) << screen_;
+  EXPECT_NE(screen_.find(support::kWorkedExample.Lines()), std::string::npos) << screen_;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;
   EXPECT_FALSE(Exited(status)) << "the program must wait for the second Enter";

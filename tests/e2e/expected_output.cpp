@@ -6,12 +6,7 @@
 
 namespace sphere::e2e {
 
-std::string Lines(const std::string& radius, const std::string& volume,
-                  const std::string& surface) {
-  return "polomer:" + radius + "\r\nobjem je:" + volume + "\r\npovrch je" + surface + "\r\n";
-}
-
-std::string WorkedExampleOutput() { return kPrompt + Lines("   5.00", "523.60", " 314.16"); }
+std::string WorkedExampleOutput() { return support::kWorkedExample.Output(); }
 
 std::string ReportPattern(const std::string& className, const std::string& message) {
   return "Exception " + className + " in module " +

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "process_runner.h"
+#include "tests/support/known_runs.h"
 
 namespace sphere::e2e {
 
-inline const std::string kPrompt = "zadejte r:";
+inline const std::string kPrompt(support::kPrompt);
 
-std::string Lines(const std::string& radius, const std::string& volume, const std::string& surface);
-
-// The worked example's whole output: the prompt and the lines for radius 5.
+// The worked example's whole output (from the table of known runs): the
+// prompt and the lines for radius 5.
 std::string WorkedExampleOutput();
 
 // The report's exact shape; the address is any eight uppercase hex digits

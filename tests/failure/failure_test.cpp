@@ -16,7 +16,7 @@
 namespace sphere {
 namespace {
 
-using testing::Fake;
+using fake::Fake;
 
 class Custom final : public Exception {
  public:
@@ -40,7 +40,7 @@ std::u16string Format(const Exception& failure, std::uintptr_t address,
 class Report : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::Reset().moduleName = "sphere.exe";
+    fake::Reset().moduleName = "sphere.exe";
     ResetStreams();
     IoResult = 0;
   }
@@ -129,7 +129,7 @@ void FaultWithMachinery() {
 std::int32_t Guarded(void (*body)()) {
   try {
     RunGuarded(body, &HaltProgram);
-  } catch (const testing::FakeExit& exit) {
+  } catch (const fake::FakeExit& exit) {
     return exit.code;
   }
 }
@@ -153,7 +153,7 @@ TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {
       {&ObjectWithoutMachinery, 217, "Runtime error 217 at 00000099\r\n"},
   };
   for (const auto& c : cases) {
-    testing::Reset();
+    fake::Reset();
     ResetStreams();
     EXPECT_EQ(Guarded(c.body), c.exitCode);
     EXPECT_EQ(Fake().written_out, c.line);
@@ -224,7 +224,7 @@ TEST_F(Report, FailuresAreOfferedToAnAttachedDebuggerFirst) {
          {Debugger::kNone, Debugger::kFilterReports, Debugger::kFilterDeclines}) {
       SCOPED_TRACE(std::string(c.name) + ", debugger " +
                    std::to_string(static_cast<int>(debugger)));
-      testing::Reset().moduleName = "sphere.exe";
+      fake::Reset().moduleName = "sphere.exe";
       ResetStreams();
       ShutDownFailureMachinery();
       Fake().debuggerAttached = debugger != Debugger::kNone;

@@ -6,6 +6,7 @@
 
 #include "tests/reference/reference_number_text.h"
 #include "tests/reference/reference_program.h"
+#include "tests/support/known_runs.h"
 
 namespace sphere::reference {
 namespace {
@@ -191,35 +192,28 @@ TEST(ReferenceFormatFixed, KnownValues) {
             std::string(296, ' ') + "3.00");
 }
 
-struct SphereCase {
-  std::string_view input;
-  std::string_view lines;
-};
-
 TEST(ReferenceProgram, KnownRuns) {
-  const SphereCase cases[] = {
-      {"5\r\n\r\n", "polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n"},
-      {"1\r\n\r\n", "polomer:   1.00\r\nobjem je:4.19\r\npovrch je  12.57\r\n"},
-      {"0\r\n\r\n", "polomer:   0.00\r\nobjem je:0.00\r\npovrch je   0.00\r\n"},
-      {"2.5\r\n\r\n", "polomer:   2.50\r\nobjem je:65.45\r\npovrch je  78.54\r\n"},
-      {"-2\r\n\r\n", "polomer:  -2.00\r\nobjem je:-33.51\r\npovrch je  50.27\r\n"},
-      {"10\r\n\r\n", "polomer:  10.00\r\nobjem je:4188.79\r\npovrch je1256.64\r\n"},
-      {"100\r\n\r\n", "polomer: 100.00\r\nobjem je:4188790.20\r\npovrch je125663.71\r\n"},
-      {"-0\r\n\r\n", "polomer:  -0.00\r\nobjem je:-0.00\r\npovrch je   0.00\r\n"},
-      {"1e-200\r\n\r\n", "polomer:   0.00\r\nobjem je:0.00\r\npovrch je   0.00\r\n"},
-      {"3.5e102\r\n\r\n", "polomer: 3.5E+0102\r\nobjem je: 1.8E+0308\r\npovrch je 1.5E+0206\r\n"},
-      {"1e5120\r\n\r\n", "polomer:   +Inf\r\nobjem je:+Inf\r\npovrch je   +Inf\r\n"},
-      {"-1e9999\r\n\r\n", "polomer:   -Inf\r\nobjem je:-Inf\r\npovrch je   +Inf\r\n"},
+  for (const support::KnownRun& run : support::kKnownRuns) {
+    const ProgramOutcome outcome = RunProgram(run.Input());
+    EXPECT_EQ(outcome.out, run.Output()) << run.radiusInput;
+    EXPECT_EQ(outcome.exitCode, 0) << run.radiusInput;
+  }
+  EXPECT_EQ(RunProgram(support::kWorkedExample.Input()).out.size(), 62U);
+}
+
+// The input ends the line or the token early: the same lines as the value
+// read.
+TEST(ReferenceProgram, InputShapes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
       {"", "polomer:   0.00\r\nobjem je:0.00\r\npovrch je   0.00\r\n"},
       {"0.015\n", "polomer:   0.02\r\nobjem je:0.00\r\npovrch je   0.00\r\n"},
       {"5 7\r\n", "polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n"},
   };
-  for (const SphereCase& c : cases) {
-    const ProgramOutcome outcome = RunProgram(c.input);
-    EXPECT_EQ(outcome.out, "zadejte r:" + std::string(c.lines)) << c.input;
-    EXPECT_EQ(outcome.exitCode, 0) << c.input;
+  for (const auto& [input, lines] : cases) {
+    const ProgramOutcome outcome = RunProgram(input);
+    EXPECT_EQ(outcome.out, std::string(support::kPrompt) + std::string(lines)) << input;
+    EXPECT_EQ(outcome.exitCode, 0) << input;
   }
-  EXPECT_EQ(RunProgram("5\r\n\r\n").out.size(), 62U);
 }
 
 TEST(ReferenceProgram, KnownFailures) {

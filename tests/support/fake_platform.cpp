@@ -4,40 +4,40 @@
 
 #include "app/program.h"
 
-namespace sphere::testing {
+namespace sphere::fake {
 
 namespace {
 
-FakePlatform fake;
+FakePlatform current;
 
 // Counts a call; true when the script makes this one fail.
 bool CountAndFail(CallKind kind, platform::Handle handle) {
-  ++fake.calls;
-  fake.callLog.push_back({kind, handle});
-  return fake.failCall != 0 && fake.calls == fake.failCall;
+  ++current.calls;
+  current.callLog.push_back({kind, handle});
+  return current.failCall != 0 && current.calls == current.failCall;
 }
 
 // For the read or write just counted: whether the script makes it answer
 // "not ready". An answer with bytes makes the handle not ready again.
 bool NotReady(platform::Handle handle) {
   const auto slot = static_cast<std::size_t>(handle);
-  if (fake.notReadyCall != 0 && fake.calls == fake.notReadyCall) {
+  if (current.notReadyCall != 0 && current.calls == current.notReadyCall) {
     return true;
   }
-  if (fake.notReadyFirst && !fake.waited.at(slot)) {
+  if (current.notReadyFirst && !current.waited.at(slot)) {
     return true;
   }
-  fake.waited.at(slot) = false;
+  current.waited.at(slot) = false;
   return false;
 }
 
 }  // namespace
 
-FakePlatform& Fake() { return fake; }
+FakePlatform& Fake() { return current; }
 
 FakePlatform& Reset() {
-  fake = FakePlatform{};
-  return fake;
+  current = FakePlatform{};
+  return current;
 }
 
 std::int32_t FakePlatform::WriteCallsTo(platform::Handle handle) const {
@@ -53,74 +53,75 @@ std::int32_t RunProgramInProcess() {
   }
 }
 
-}  // namespace sphere::testing
+}  // namespace sphere::fake
 
 namespace sphere::platform {
 
-using testing::CallKind;
-using testing::fake;
+using fake::CallKind;
+using fake::current;
 
 void PrepareProcess() noexcept {}
 
 Handle StdHandle(StdHandleId id) noexcept {
   const Handle handle = id == StdHandleId::kInput ? 0 : id == StdHandleId::kOutput ? 1 : 2;
-  if (testing::CountAndFail(CallKind::kStdHandle, handle)) {
+  if (fake::CountAndFail(CallKind::kStdHandle, handle)) {
     return kInvalidHandle;
   }
   switch (id) {
     case StdHandleId::kInput:
-      return fake.inputOpen ? 0 : kInvalidHandle;
+      return current.inputOpen ? 0 : kInvalidHandle;
     case StdHandleId::kOutput:
-      return fake.outputOpen ? 1 : kInvalidHandle;
+      return current.outputOpen ? 1 : kInvalidHandle;
     case StdHandleId::kError:
-      return fake.errorOpen ? 2 : kInvalidHandle;
+      return current.errorOpen ? 2 : kInvalidHandle;
   }
   return kInvalidHandle;
 }
 
 FileKind KindOf(Handle handle) noexcept {
-  if (testing::CountAndFail(CallKind::kKindOf, handle)) {
+  if (fake::CountAndFail(CallKind::kKindOf, handle)) {
     return FileKind::kUnknown;
   }
-  return handle == 1 ? fake.outputKind : FileKind::kCharacter;
+  return handle == 1 ? current.outputKind : FileKind::kCharacter;
 }
 
-void CloseHandle(Handle handle) noexcept { fake.closed.push_back(handle); }
+void CloseHandle(Handle handle) noexcept { current.closed.push_back(handle); }
 
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
-  ++fake.readCalls;
-  if (testing::CountAndFail(CallKind::kRead, handle)) {
-    return IoOutcome{IoStatus::kFailed, 0, fake.failError};
+  ++current.readCalls;
+  if (fake::CountAndFail(CallKind::kRead, handle)) {
+    return IoOutcome{IoStatus::kFailed, 0, current.failError};
   }
-  if (testing::NotReady(handle)) {
+  if (fake::NotReady(handle)) {
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
-  if (fake.readError != 0) {
-    return IoOutcome{IoStatus::kFailed, 0, fake.readError};
+  if (current.readError != 0) {
+    return IoOutcome{IoStatus::kFailed, 0, current.readError};
   }
   std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(capacity),
-                                            fake.input.size() - fake.inputOffset);
-  if (fake.readChunk > 0) {
-    count = std::min<std::size_t>(count, static_cast<std::size_t>(fake.readChunk));
+                                            current.input.size() - current.inputOffset);
+  if (current.readChunk > 0) {
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(current.readChunk));
   }
-  std::copy_n(fake.input.begin() + static_cast<std::ptrdiff_t>(fake.inputOffset), count, buffer);
-  fake.inputOffset += count;
+  std::copy_n(current.input.begin() + static_cast<std::ptrdiff_t>(current.inputOffset), count,
+              buffer);
+  current.inputOffset += count;
   return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   const std::string asked(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-  if (testing::CountAndFail(CallKind::kWrite, handle)) {
-    fake.writes.push_back({handle, asked, true, false});
-    return IoOutcome{IoStatus::kFailed, 0, fake.failError};
+  if (fake::CountAndFail(CallKind::kWrite, handle)) {
+    current.writes.push_back({handle, asked, true, false});
+    return IoOutcome{IoStatus::kFailed, 0, current.failError};
   }
-  if (testing::NotReady(handle)) {
-    fake.writes.push_back({handle, asked, false, true});
+  if (fake::NotReady(handle)) {
+    current.writes.push_back({handle, asked, false, true});
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
-  fake.writes.push_back({handle, asked, false, false});
-  const std::int32_t moved = fake.shortWrite > 0 ? std::min(count, fake.shortWrite) : count;
-  (handle == 2 ? fake.written_err : fake.written_out)
+  current.writes.push_back({handle, asked, false, false});
+  const std::int32_t moved = current.shortWrite > 0 ? std::min(count, current.shortWrite) : count;
+  (handle == 2 ? current.written_err : current.written_out)
       .append(asked.substr(0, static_cast<std::size_t>(moved)));
   return IoOutcome{IoStatus::kDone, moved, 0};
 }
@@ -128,10 +129,10 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   const CallKind kind =
       direction == Direction::kRead ? CallKind::kWaitToRead : CallKind::kWaitToWrite;
-  if (testing::CountAndFail(kind, handle)) {
-    return fake.failError;
+  if (fake::CountAndFail(kind, handle)) {
+    return current.failError;
   }
-  fake.waited.at(static_cast<std::size_t>(handle)) = true;
+  current.waited.at(static_cast<std::size_t>(handle)) = true;
   return 0;
 }
 
@@ -164,23 +165,23 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   // down to 16 MiB, so that relative addresses stay small and stable.
   base = address & ~static_cast<std::uintptr_t>(0xFFFFFF);
   const auto n =
-      std::min<std::int32_t>(static_cast<std::int32_t>(fake.moduleName.size()), capacity);
-  std::copy_n(fake.moduleName.begin(), n, name);
+      std::min<std::int32_t>(static_cast<std::int32_t>(current.moduleName.size()), capacity);
+  std::copy_n(current.moduleName.begin(), n, name);
   return n;
 }
 
 // With a debugger, the offer is recorded; a declining filter raises the
 // failure on, and the system's handling ends the process with its code.
 void OfferUnhandledFailure(std::uint32_t code, std::uintptr_t address) {
-  if (!fake.debuggerAttached) {
+  if (!current.debuggerAttached) {
     return;
   }
-  fake.offers.push_back({code, address});
-  if (fake.filterDeclines) {
-    throw testing::FakeExit{static_cast<std::int32_t>(code)};
+  current.offers.push_back({code, address});
+  if (current.filterDeclines) {
+    throw fake::FakeExit{static_cast<std::int32_t>(code)};
   }
 }
 
-void ExitProcess(std::int32_t code) { throw testing::FakeExit{code}; }
+void ExitProcess(std::int32_t code) { throw fake::FakeExit{code}; }
 
 }  // namespace sphere::platform

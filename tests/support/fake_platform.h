@@ -12,7 +12,7 @@
 
 #include "platform/platform.h"
 
-namespace sphere::testing {
+namespace sphere::fake {
 
 // What ExitProcess throws in place of ending the test process.
 struct FakeExit {
@@ -87,4 +87,4 @@ FakePlatform& Reset();
 // code.
 std::int32_t RunProgramInProcess();
 
-}  // namespace sphere::testing
+}  // namespace sphere::fake

@@ -21,7 +21,7 @@
 
 #if SPHERE_HAVE_X87
 
-namespace sphere::testing {
+namespace sphere::x87 {
 
 inline long double ToLongDouble(Extended a) {
   unsigned char bytes[sizeof(long double)] = {};
@@ -46,6 +46,6 @@ inline Extended FromLongDouble(long double value) {
   return result;
 }
 
-}  // namespace sphere::testing
+}  // namespace sphere::x87
 
 #endif
