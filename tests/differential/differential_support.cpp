@@ -69,7 +69,7 @@ std::string TokenOf(const ExactDecimal& value, std::int32_t count, std::int64_t 
 // The least positive double radius whose volume (or surface) stores as at
 // least 2^120, found by bisection over the ordered bit patterns.
 std::uint64_t FirstRadiusReaching2To120(bool volume) {
-  const Real80 constant = Real80::FromBits(volume ? reference::kFourThirdsPi : reference::kFourPi);
+  const Real80& constant = volume ? reference::FourThirdsPi() : reference::FourPi();
   const auto reaches = [&](std::uint64_t bits) {
     const Real80 r = Real64::FromBits(bits).Widened();
     Real80 product = reference::Multiply(r, r);

@@ -1,5 +1,7 @@
 #include "tests/reference/reference_program.h"
 
+#include <stdexcept>
+
 #include "tests/reference/reference_number_text.h"
 
 namespace sphere::reference {
@@ -31,7 +33,44 @@ ProgramOutcome Failure(std::string className, std::string message) {
 
 ProgramOutcome Overflow() { return Failure("EOverflow", "Floating point overflow"); }
 
+// π lies in [kPiDigits, kPiDigits + 1] · 10^−50.
+constexpr std::string_view kPiDigits = "314159265358979323846264338327950288419716939937510";
+constexpr std::int64_t kPiScale = -50;
+
 }  // namespace
+
+// Rounding both ends of the interval that holds π alike proves the digits
+// are enough.
+Real80 NearestMultipleOfPi(const Rational& factor) {
+  BigInteger digits;
+  for (const char digit : kPiDigits) {
+    digits = digits * BigInteger(10) + BigInteger(static_cast<std::uint64_t>(digit - '0'));
+  }
+  const Rational low = Rational::FromInteger(digits) * Rational::PowerOfTen(kPiScale);
+  const Rational high = low + Rational::PowerOfTen(kPiScale);
+  bool overflow = false;
+  const Real80 below = Real80::Round(factor * low, false, overflow);
+  const Real80 above = Real80::Round(factor * high, false, overflow);
+  if (below.Bits() != above.Bits()) {
+    throw std::logic_error("too few digits of pi to round");
+  }
+  return below;
+}
+
+const Real80& FourPi() {
+  static const Real80 value = NearestMultipleOfPi(Rational::Integer(4));
+  return value;
+}
+
+const Real80& FourThirdsPi() {
+  static const Real80 value = [] {
+    bool overflow = false;
+    const Real80 fourThirds =
+        Real80::Round(Rational::Integer(4) / Rational::Integer(3), false, overflow);
+    return Multiply(fourThirds, NearestMultipleOfPi(Rational::Integer(1)));
+  }();
+  return value;
+}
 
 SphereOutcome ComputeSphere(const Real80& read) {
   SphereOutcome outcome;
@@ -44,13 +83,13 @@ SphereOutcome ComputeSphere(const Real80& read) {
     const Real80 r = radius.Widened();
     const Real80 t1 = Multiply(r, r);
     const Real80 t2 = Multiply(t1, r);
-    const Real80 t3 = Multiply(t2, Real80::FromBits(kFourThirdsPi));
+    const Real80 t3 = Multiply(t2, FourThirdsPi());
     const Real64 volume = Store(t3);
     outcome.volume = volume.Bits();
 
     step = SphereEnd::kSurfaceStore;
     const Real80 u1 = Multiply(r, r);
-    const Real80 u2 = Multiply(u1, Real80::FromBits(kFourPi));
+    const Real80 u2 = Multiply(u1, FourPi());
     const Real64 surface = Store(u2);
     outcome.surface = surface.Bits();
 

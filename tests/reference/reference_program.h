@@ -12,10 +12,13 @@
 
 namespace sphere::reference {
 
-// The two constants by their bit patterns: 4/3·π (the product of the
-// rounded 4/3 and the rounded π) and 4·π (correctly rounded).
-inline constexpr Extended kFourThirdsPi{0x860A91C16B9B2C24U, 0x4001};
-inline constexpr Extended kFourPi{0xC90FDAA22168C235U, 0x4002};
+// The two constants of the calculation, derived here: 4·π correctly
+// rounded, and 4/3·π as the rounded product of the extended values nearest
+// to 4/3 and to π.
+const Real80& FourPi();
+// The extended value nearest to factor · π.
+Real80 NearestMultipleOfPi(const Rational& factor);
+const Real80& FourThirdsPi();
 
 // Where a calculation ended.
 enum class SphereEnd {

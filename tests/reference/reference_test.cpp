@@ -235,6 +235,17 @@ TEST(ReferenceProgram, VolumeAndSurfaceOfFive) {
   EXPECT_EQ(outcome.surface, 0x4073A28C59D5433BU);
 }
 
+// 4/3·π rounded from its parts lands one unit in the last place above the
+// correctly rounded value; 4·π is only an exponent step from π.
+TEST(ReferenceProgram, TheDerivedConstants) {
+  const Real80 nearest = NearestMultipleOfPi(Rational::Integer(4) / Rational::Integer(3));
+  EXPECT_EQ(FourThirdsPi().Bits().significand, nearest.Bits().significand + 1);
+  EXPECT_EQ(FourThirdsPi().Bits().signExponent, nearest.Bits().signExponent);
+  const Real80 pi = NearestMultipleOfPi(Rational::Integer(1));
+  EXPECT_EQ(FourPi().Bits().significand, pi.Bits().significand);
+  EXPECT_EQ(FourPi().Bits().signExponent, pi.Bits().signExponent + 2);
+}
+
 TEST(ReferenceProgram, StoreThresholdsOfTheVolumeAndSurface) {
   EXPECT_EQ(ComputeSphere(Widened(0x553902CE9269F6D0U)).end, SphereEnd::kRegular);
   EXPECT_EQ(ComputeSphere(Widened(0x553902CE9269F6D1U)).end, SphereEnd::kVolumeStore);
@@ -243,7 +254,7 @@ TEST(ReferenceProgram, StoreThresholdsOfTheVolumeAndSurface) {
   const auto surfaceOverflows = [](std::uint64_t bits) {
     const Real80 r = Widened(bits);
     bool overflow = false;
-    Real64::Store(Multiply(Multiply(r, r), Real80::FromBits(kFourPi)), overflow);
+    Real64::Store(Multiply(Multiply(r, r), FourPi()), overflow);
     return overflow;
   };
   EXPECT_FALSE(surfaceOverflows(0x5FD20DD750429B6CU));
