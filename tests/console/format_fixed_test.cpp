@@ -133,6 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 17 decimals carry the value below 10; the rest are zeros.
         FormatCase{"TwentyDecimals", 0.1, 0, 20, "0.10000000000000001000"},
         FormatCase{"SeventeenDecimals", 1.0 / 3.0, 0, 17, "0.33333333333333331"},
+        // s × 10^17 rounds to the extended format on a tie, then to an
+        // integer on a tie.
+        FormatCase{"SeventeenDecimalsOfAProductTie", 24178539.0 / 2097152.0, 0, 17,
+                   "11.52922582626342774"},
         FormatCase{"DecimalsCappedAt216", 1, 0, 300, "1." + std::string(216, '0')},
         // Negative decimals ask for the exponent form; with the leading "1"
         // of s ≥ 10 the digits shown stop one before the rounded one.
@@ -200,6 +204,14 @@ TEST(MakeDigits, Rounding) {
       // ...and up for 1 + 3·2^−18, whose last digit then rounds g17 up.
       {"UnitsTieToEvenUp", 1.000011444091796875, 18, "0100001144409179688"},
       {"UnitsTieThenHalfUp", 1.000011444091796875, 17, "010000114440917969"},
+      // Few significant bits: s × 10^17 has more than 64, and its rounding
+      // to the extended format is a tie. 24178539 / 2^21: 10^17 s ends in
+      // .4375, between .375 and .5 in steps of 1/8; the even .5 then ties
+      // to the even integer above.
+      {"ProductTieToEvenUp", 24178539.0 / 2097152.0, 18, "1152922582626342774"},
+      // 24226229 / 2^21: 10^17 s ends in .5625 and goes to the even .5,
+      // then to the even integer below.
+      {"ProductTieToEvenDown", 24226229.0 / 2097152.0, 18, "1155196619033813476"},
       // Nothing is rounded from 18 digits on; beyond g18 every digit is 0.
       {"BeyondEighteenAreZeros", 9.9990234375, 25, "09999023437500000000000000"},
       {"Zero", 0, 2, "000"},

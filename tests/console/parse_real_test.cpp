@@ -47,6 +47,12 @@ TEST_P(ParseRealTable, ValueAndPosition) {
   const ParseResult result = ParseReal(Utf16(c.token));
   EXPECT_EQ(result.position, c.position);
   EXPECT_EQ(result.value, c.value) << Hex(result.value) << " expected " << Hex(c.value);
+  // The same token as a view into a longer text, followed by a digit that
+  // would be taken: nothing past the view's end is read.
+  const std::u16string longer = Utf16(c.token) + u"5";
+  const ParseResult inView = ParseReal(std::u16string_view(longer).substr(0, longer.size() - 1));
+  EXPECT_EQ(inView.position, c.position) << "read past the end";
+  EXPECT_EQ(inView.value, c.value) << "read past the end: " << Hex(inView.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -90,6 +90,16 @@ TEST_F(Streams, NothingPendingMeansNoPlatformCall) {
   EXPECT_EQ(Fake().calls, calls);
 }
 
+TEST_F(Streams, CloseStreamsWritesOutWhatIsPending) {
+  Fake().outputKind = platform::FileKind::kDisk;
+  Put("pending");
+  ASSERT_EQ(Fake().WriteCallsTo(kOut), 0);
+  CloseStreams();
+  EXPECT_EQ(Fake().written_out, "pending");
+  EXPECT_EQ(OutputText.pending, 0);
+  EXPECT_EQ(IoResult, 0);
+}
+
 TEST_F(Streams, FailedWriteEmptiesTheBufferAndDropsTheRestOfTheCall) {
   Fake().failCall = 3;  // StdHandle, KindOf, then the first write
   Fake().failError = platform::error::kDiskFull;
@@ -196,10 +206,12 @@ TEST_F(Streams, OpenFailuresRecordTheirCodeAndRetryNextTime) {
   IoResult = 0;
   Fake().outputOpen = true;
   Fake().outputKind = platform::FileKind::kUnknown;
-  Put("lost");
+  Put(std::string(200, 'l'));  // more than a buffer: nothing may reach a write
   EXPECT_EQ(IoResult, io_code::kOutputNotOpen);
   EXPECT_EQ(Fake().closed, (std::vector<platform::Handle>{kOut}))
       << "an unknown kind closes the handle";
+  EXPECT_TRUE(Fake().writes.empty());
+  EXPECT_EQ(OutputText.pending, 0);
 
   IoResult = 0;
   Fake().outputKind = platform::FileKind::kDisk;

@@ -1,5 +1,7 @@
 // The steps under both conversions against the exact reference: applying a
 // decimal exponent, normalizing a magnitude, and generating digits.
+#include <cstdint>
+
 #include "tests/differential/differential_checks.h"
 #include "tests/differential/differential_group.h"
 #include "tests/reference/rational.h"
@@ -28,8 +30,21 @@ TEST(ScalingDifferential, NormalizeDecimalOfEveryBinade) {
 TEST(ScalingDifferential, MakeDigitsOfScaledMagnitudes) {
   RunGroup("make-digits", 4000, [](Draw& draw) {
     const auto count = static_cast<std::int32_t>(draw.Between(1, 40));
-    if (draw.OneIn(2)) {
-      return CheckMakeDigits(Abs(RandomExtended(draw, 16383 - 70, 16386)), count);
+    switch (draw.Between(0, 2)) {
+      case 0:
+        return CheckMakeDigits(Abs(RandomExtended(draw, 16383 - 70, 16386)), count);
+      case 1: {
+        // Few significant bits, s from 1 to 16: s × 10^17 is exact in 70 to
+        // 110 bits, so its rounding to the extended format often meets an
+        // exact tie.
+        const auto bits = static_cast<int>(draw.Between(1, 30));
+        const std::uint64_t top = std::uint64_t{1} << (bits - 1);
+        const std::uint64_t odd = top | (draw.Bits() & (top - 1)) | 1U;
+        const auto field = static_cast<std::uint16_t>(draw.Between(16383, 16386));
+        return CheckMakeDigits(MakeExtended(false, field, odd << (64 - bits)), count);
+      }
+      default:
+        break;
     }
     // Next to a tie of the first rounding: (N + 1/2) units of 10^−17.
     const std::int64_t units = draw.Between(100000000000000000, 1599999999999999999);

@@ -3,8 +3,12 @@
 // the run-time error line while it is not.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <regex>
 #include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "console/text_streams.h"
@@ -75,9 +79,47 @@ TEST_F(Report, TextIsCutAtItsCapacity) {
 }
 
 TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
-  WriteRuntimeErrorLine(217, 0x12AB34);
-  EXPECT_EQ(Fake().written_out, "Runtime error 217 at 0012AB34\r\n");
-  EXPECT_EQ(Fake().WriteCallsTo(1), 2) << "the line, then CR LF";
+  const struct {
+    std::int32_t number;
+    std::uint64_t address;
+    std::string line;
+  } cases[] = {
+      {217, 0x12AB34, "Runtime error 217 at 0012AB34\r\n"},
+      {5, 0, "Runtime error 005 at 00000000\r\n"},
+      // A 64-bit address of more than eight digits widens the line.
+      {203, 0x7FFF12345678U, "Runtime error 203 at 7FFF12345678\r\n"},
+      {200, 0xFEDCBA9876543210U, "Runtime error 200 at FEDCBA9876543210\r\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.address > std::numeric_limits<std::uintptr_t>::max()) {
+      continue;  // a 32-bit target has no such address
+    }
+    fake::Reset();
+    ResetStreams();
+    WriteRuntimeErrorLine(c.number, static_cast<std::uintptr_t>(c.address));
+    EXPECT_EQ(Fake().written_out, c.line);
+    EXPECT_EQ(Fake().WriteCallsTo(1), 2) << "the line, then CR LF";
+  }
+}
+
+// A code without a row of its own shows its digits, 0 and the ends of the
+// range included.
+TEST(InOutError, CodesWithoutATextShowTheirNumber) {
+  const struct {
+    std::int32_t code;
+    std::u16string_view message;
+  } cases[] = {
+      {0, u"I/O error 0"},
+      {7, u"I/O error 7"},
+      {std::numeric_limits<std::int32_t>::max(), u"I/O error 2147483647"},
+      {std::numeric_limits<std::int32_t>::min(), u"I/O error -2147483648"},
+  };
+  for (const auto& c : cases) {
+    const EInOutError failure(c.code, 0x10);
+    EXPECT_EQ(failure.Message(), c.message);
+    EXPECT_EQ(failure.Code(), c.code);
+    EXPECT_EQ(failure.Address(), 0x10U);
+  }
 }
 
 TEST_F(Report, RuntimeErrorLineComesAfterPendingOutput) {
@@ -117,6 +159,12 @@ void OutOfMemoryWithMachinery() {
   StartFailureMachinery();
   throw std::bad_alloc();
 }
+[[gnu::noinline]] void OutOfMemoryElsewhere() {
+  StartFailureMachinery();
+  WriteString(OutputText, u"");
+  throw std::bad_alloc();
+}
+void Returns() {}
 void OutOfMemoryWithoutMachinery() { RaiseOutOfMemory(0x4321); }
 void FaultWithoutMachinery() { throw FaultRecord{fault::kFloatOverflow, 0x777}; }
 void ObjectWithoutMachinery() { throw Custom(u"early", 0x99); }
@@ -134,12 +182,37 @@ std::int32_t Guarded(void (*body)()) {
   }
 }
 
+// A std::bad_alloc carries no address: the report gives the handler's own,
+// the same wherever the request failed, never 0.
 TEST_F(Report, OutOfMemoryIsReportedLikeAnyFailure) {
-  EXPECT_EQ(Guarded(&OutOfMemoryWithMachinery), 1);
-  const std::string head = "Exception EOutOfMemory in module sphere.exe at ";
-  ASSERT_GE(Fake().written_err.size(), head.size());
-  EXPECT_EQ(Fake().written_err.substr(0, head.size()), head);
-  EXPECT_EQ(Fake().written_err.substr(head.size() + 8), ".\r\nOut of memory.\r\n\r\n");
+  const std::regex report(
+      "Exception EOutOfMemory in module sphere\\.exe at ([0-9A-F]{8})\\.\r\nOut of "
+      "memory\\.\r\n\r\n");
+  std::string addresses[2];
+  void (*const bodies[2])() = {&OutOfMemoryWithMachinery, &OutOfMemoryElsewhere};
+  for (int i = 0; i < 2; ++i) {
+    fake::Reset().moduleName = "sphere.exe";
+    ResetStreams();
+    EXPECT_EQ(Guarded(bodies[i]), 1);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(Fake().written_err, match, report)) << Fake().written_err;
+    addresses[i] = match[1].str();
+  }
+  EXPECT_NE(addresses[0], "00000000");
+  EXPECT_EQ(addresses[0], addresses[1]);
+}
+
+// The body ends the run through the end sequence; one that returns is a
+// broken program and ends in run-time error 217 at the handler's (absolute)
+// address.
+TEST_F(Report, BodyThatReturnsEndsInRuntimeError217) {
+  EXPECT_EQ(Guarded(&Returns), 217);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(Fake().written_out, match,
+                               std::regex("Runtime error 217 at ([0-9A-F]{8,16})\r\n")))
+      << Fake().written_out;
+  EXPECT_NE(std::stoull(match[1].str(), nullptr, 16), 0U);
+  EXPECT_EQ(Fake().written_err, "");
 }
 
 TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {

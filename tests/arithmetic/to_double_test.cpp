@@ -1,0 +1,60 @@
+// ToDouble at the places the random comparison with the x87 unit does not
+// reach: encodings the unit refuses, and the underflow flag at the bottom of
+// the double range (tiny before rounding and inexact).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+
+#include "arithmetic/extended.h"
+#include "tests/support/value_text.h"
+
+namespace sphere {
+namespace {
+
+using support::Hex;
+
+// 2^(exponent) × significand / 2^63 as an extended value.
+constexpr Extended Scaled(std::int32_t exponent, std::uint64_t significand) {
+  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + exponent), significand);
+}
+
+constexpr std::uint64_t kTop = 0x8000000000000000U;
+
+TEST(ToDouble, UnsupportedEncodingsAndTheBottomOfTheRange) {
+  const struct {
+    const char* corner;
+    Extended value;
+    std::uint64_t bits;
+    unsigned flags;
+  } cases[] = {
+      // Without the integer bit a non-zero exponent field is refused.
+      {"Unnormal", Scaled(0, 0x4000000000000000U), 0xFFF8000000000000U, fp::kInvalid},
+      {"PseudoInfinity", MakeExtended(false, 0x7FFF, 0), 0xFFF8000000000000U, fp::kInvalid},
+      {"PseudoNaN", MakeExtended(true, 0x7FFF, 0x4000000000000000U), 0xFFF8000000000000U,
+       fp::kInvalid},
+      // Exact results raise nothing, subnormal or not.
+      {"SmallestNormal", Scaled(-1022, kTop), 0x0010000000000000U, 0},
+      {"LargestSubnormal", Scaled(-1023, 0xFFFFFFFFFFFFF000U), 0x000FFFFFFFFFFFFFU, 0},
+      {"SmallestSubnormal", Scaled(-1074, kTop), 0x0000000000000001U, 0},
+      // Tiny and inexact: underflow, whichever way the rounding goes.
+      {"HalfTheSmallestTiesToZero", Scaled(-1075, kTop), 0, fp::kUnderflow},
+      {"ThreeHalvesOfTheSmallestTiesUp", Scaled(-1074, 0xC000000000000000U), 0x0000000000000002U,
+       fp::kUnderflow},
+      {"JustBelowTheSmallestNormalRoundsUpToIt", Scaled(-1023, ~std::uint64_t{0}),
+       0x0010000000000000U, fp::kUnderflow},
+      {"PseudoDenormal", MakeExtended(false, 0, kTop), 0, fp::kUnderflow},
+      // Inexact but not tiny: no underflow.
+      {"InexactNormal", Scaled(-1022, kTop | 1U), 0x0010000000000000U, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.corner);
+    unsigned flags = 0;
+    const double result = ToDouble(c.value, flags);
+    EXPECT_EQ(Hex(std::bit_cast<std::uint64_t>(result)), Hex(c.bits));
+    EXPECT_EQ(flags, c.flags);
+  }
+}
+
+}  // namespace
+}  // namespace sphere
