@@ -1,5 +1,6 @@
 #include "console/number_text.h"
 #include "console/text_streams.h"
+#include "streams_internal.h"
 
 namespace sphere {
 
@@ -8,7 +9,6 @@ InputStream InputText;
 namespace {
 
 constexpr std::uint8_t kCtrlZ = 26;
-constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::int32_t kLastBlank = 32;
 
@@ -18,10 +18,9 @@ bool OpenInput(InputStream& stream) {
     IoResult = io_code::kInputNotOpen;
     return false;
   }
+  // A closed stream has never read: its position and end are still 0.
   stream.handle = handle;
   stream.mode = StreamMode::kReading;
-  stream.position = 0;
-  stream.end = 0;
   return true;
 }
 
@@ -100,8 +99,8 @@ Extended ReadReal(InputStream& stream) {
     token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
   }
   std::array<char16_t, kMaxTokenLength> wide{};
-  const std::int32_t units = platform::AnsiToWide(platform::kCurrentAnsiCodePage, token.data(),
-                                                  length, wide.data(), kMaxTokenLength);
+  const std::int32_t units =
+      platform::AnsiToWide(StreamCodePage(), token.data(), length, wide.data(), kMaxTokenLength);
   const ParseResult parsed =
       ParseReal(std::u16string_view(wide.data(), static_cast<std::size_t>(units)));
   if (parsed.position != 0) {
@@ -111,17 +110,12 @@ Extended ReadReal(InputStream& stream) {
 }
 
 void ReadLineEnd(InputStream& stream) {
+  // Stopping at the first LF takes CR LF as one line end and passes over a
+  // lone CR.
   for (;;) {
-    std::int32_t byte = TakeByte(stream);
+    const std::int32_t byte = TakeByte(stream);
     if (byte == kEndOfInput || byte == kLineFeed) {
       return;
-    }
-    if (byte == kCarriageReturn) {
-      byte = TakeByte(stream);
-      if (byte == kEndOfInput || byte == kLineFeed) {
-        return;
-      }
-      PutBack(stream);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "console/text_streams.h"
+#include "streams_internal.h"
 
 namespace sphere {
 
@@ -9,8 +10,9 @@ OutputStream OutputText;
 
 namespace {
 
-// The ANSI code page, read once at start-up.
-std::uint32_t ansiCodePage = 0;
+// The ANSI code page of both streams, read once at start-up; until then the
+// system's current page.
+std::uint32_t ansiCodePage = platform::kCurrentAnsiCodePage;
 
 constexpr std::int32_t kSpaceBlock = 64;
 constexpr std::array<std::uint8_t, kSpaceBlock> kSpaces = [] {
@@ -54,6 +56,8 @@ bool WriteOut(OutputStream& stream) {
 }
 
 }  // namespace
+
+std::uint32_t StreamCodePage() { return ansiCodePage; }
 
 void ResetStreams() {
   InputText = InputStream{};
