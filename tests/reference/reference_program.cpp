@@ -49,7 +49,7 @@ Real80 NearestMultipleOfPi(const Rational& factor) {
   const Rational low = Rational::FromInteger(digits) * Rational::PowerOfTen(kPiScale);
   const Rational high = low + Rational::PowerOfTen(kPiScale);
   bool overflow = false;
-  const Real80 below = Real80::Round(factor * low, false, overflow);
+  Real80 below = Real80::Round(factor * low, false, overflow);
   const Real80 above = Real80::Round(factor * high, false, overflow);
   if (below.Bits() != above.Bits()) {
     throw std::logic_error("too few digits of pi to round");
