@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "tests/reference/reference_number_text.h"
+#include "tests/support/value_text.h"
 
 namespace sphere::reference {
 
@@ -122,11 +123,7 @@ ProgramOutcome RunProgram(std::string_view input) {
   Real80 read = Real80::Zero(false);
   bool rejected = false;
   if (const std::optional<std::string> token = FirstToken(input)) {
-    std::u16string units;
-    for (const char byte : *token) {
-      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
-    }
-    const ParseOutcome parsed = ParseReal(units);
+    const ParseOutcome parsed = ParseReal(support::Utf16(*token));
     if (parsed.overflow) {
       return Overflow();
     }

@@ -7,6 +7,7 @@
 #include "tests/reference/reference_number_text.h"
 #include "tests/reference/reference_program.h"
 #include "tests/support/known_runs.h"
+#include "tests/support/value_text.h"
 
 namespace sphere::reference {
 namespace {
@@ -42,8 +43,6 @@ Real64 NearestDouble(std::string_view text) {
 }
 
 Real80 Widened(std::uint64_t bits) { return Real64::FromBits(bits).Widened(); }
-
-std::u16string Units(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(ReferenceFormats, DoubleOverflowStartsHalfAUnitAboveTheLargestDouble) {
   const Rational threshold = DoubleOverflowThreshold();
@@ -103,7 +102,7 @@ TEST(ReferenceParseReal, KnownTokens) {
       {" 5", "5", 0},
   };
   for (const ParseCase& c : cases) {
-    const ParseOutcome outcome = ParseReal(Units(c.token));
+    const ParseOutcome outcome = ParseReal(support::Utf16(c.token));
     ASSERT_FALSE(outcome.overflow) << c.token;
     EXPECT_EQ(outcome.position, c.position) << c.token;
     if (c.value == "inf" || c.value == "-inf") {
