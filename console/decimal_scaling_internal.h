@@ -14,21 +14,12 @@ namespace sphere::decimal_scaling {
 // divides by 10^m.
 extern const std::array<PreparedDivisor, 32> kUnitDivisors;
 
-// 10^0 … 10^19 and, for each, the largest integer whose product with it
+// For each power 10^0 … 10^19, the largest integer whose product with it
 // stays below 2^64.
-inline constexpr std::array<std::uint64_t, 20> kExactPowers = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
 inline constexpr std::array<std::uint64_t, 20> kExactProductLimits = [] {
   std::array<std::uint64_t, 20> limits{};
   for (std::size_t i = 0; i < limits.size(); ++i) {
-    limits[i] = ~std::uint64_t{0} / kExactPowers[i];
+    limits[i] = ~std::uint64_t{0} / kIntegerPowersOfTen[i];
   }
   return limits;
 }();
@@ -43,10 +34,10 @@ inline Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
     return DivideUnsignedByPrepared(mantissa, kUnitDivisors[static_cast<std::size_t>(-n)], flags);
   }
   const auto m = static_cast<std::size_t>(n);
-  if (m < kExactPowers.size() && mantissa <= kExactProductLimits[m]) {
+  if (m < kIntegerPowersOfTen.size() && mantissa <= kExactProductLimits[m]) {
     // The entry is exact, and so is the product, an integer below 2^64: the
     // rounded product is that integer.
-    return FromUnsigned(mantissa * kExactPowers[m]);
+    return FromUnsigned(mantissa * kIntegerPowersOfTen[m]);
   }
   return Multiply(FromUnsigned(mantissa), kPowersOfTenUnits[m], flags);
 }

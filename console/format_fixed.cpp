@@ -31,17 +31,6 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// 10^0 … 10^18.
-constexpr std::array<std::uint64_t, 19> kPowersOfTen = [] {
-  std::array<std::uint64_t, 19> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // Builds a text from its right-justified body. The position to write at is
 // kept here, not in the text's length, which Finish sets once at the end.
 class TextBuilder {
@@ -249,14 +238,14 @@ DirectDigits DirectReduction(Extended magnitude) {
   // k is 0 as in the formula: no scaling.
   const std::int32_t k = binary > 0 ? (binary * 19728) >> 16 : 0;
   const Uint128 product =
-      wide::Multiply(magnitude.significand, kPowersOfTen[static_cast<std::size_t>(17 - k)]);
+      wide::Multiply(magnitude.significand, kIntegerPowersOfTen[static_cast<std::size_t>(17 - k)]);
   const auto shift = static_cast<unsigned>(63 - binary);  // 4 … 123
   const std::uint64_t integer = wide::ShiftRight(product, shift).low;
   const std::uint64_t fraction = wide::ShiftLeft(product, 128U - shift).high;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
   const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
-  const bool single = integer < 15 * kPowersOfTen[DigitString::kStored - 2];
+  const bool single = integer < 15 * kIntegerPowersOfTen[DigitString::kStored - 2];
   return clear ? DirectDigits{integer + (fraction >> 63), k, single, false}
                : DirectDigits{integer, k, false, single};
 }

@@ -10,17 +10,6 @@ namespace sphere {
 
 namespace {
 
-// 10^0 … 10^18.
-constexpr std::array<std::uint64_t, 19> kPowersOfTen = [] {
-  std::array<std::uint64_t, 19> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // Division by 10^j of a number below 2^61 as a multiplication and a shift:
 // with l = ceil(log2 10^j) and m = ceil(2^(61+l) / 10^j), the product m × n
 // shifted right by 61 + l is n / 10^j rounded down for every n < 2^61, since
@@ -37,7 +26,7 @@ struct Reciprocal {
 constexpr std::array<Reciprocal, 19> kReciprocals = [] {
   std::array<Reciprocal, 19> reciprocals{};
   for (std::size_t j = 0; j < reciprocals.size(); ++j) {
-    const std::uint64_t divisor = kPowersOfTen[j];
+    const std::uint64_t divisor = kIntegerPowersOfTen[j];
     const int shift = kDividendBits + std::bit_width(divisor - 1);
     // 2^shift + divisor − 1 (its high half is below the divisor), over the divisor.
     const Uint128 scale = wide::ShiftLeft(Uint128{0, 1}, static_cast<unsigned>(shift));
@@ -57,7 +46,7 @@ constexpr DecimalQuotient DivideByPowerOfTen(std::uint64_t number, std::size_t j
   const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
                                                   static_cast<unsigned>(reciprocal.shift))
                                      .low;
-  return DecimalQuotient{quotient, number - quotient * kPowersOfTen[j]};
+  return DecimalQuotient{quotient, number - quotient * kIntegerPowersOfTen[j]};
 }
 
 }  // namespace
@@ -73,8 +62,9 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   if (count >= 0 && count < DigitString::kStored - 1) {
     const auto j = static_cast<std::size_t>(DigitString::kStored - 1 - count);
     const DecimalQuotient split = DivideByPowerOfTen(number, j);
-    const bool up = split.remainder >= kPowersOfTen[j] / 2;
-    number += kPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
+    const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
+    number +=
+        kIntegerPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
     leading = split.quotient + (up ? 1 : 0);
   }
   return LeadingDigits{DigitString(number), leading};

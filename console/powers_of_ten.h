@@ -77,6 +77,17 @@ inline constexpr std::array<Extended, 9> kPowersOfTenHundreds{{
     {0xAE3511626ED559F0U, 0x7BCA},  // 1e4608
 }};
 
+// 10^0 … 10^19, every power of ten that fits in 64 bits.
+inline constexpr std::array<std::uint64_t, 20> kIntegerPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 // The digit constants of the conversions, each exact in the extended format
 // and, for the limit, in 64 bits: the digit base 10, the multiplier 10^17
 // that turns a scaled magnitude into digits, and 10^18, the unit of the
