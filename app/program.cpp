@@ -1,8 +1,8 @@
 #include "app/program.h"
 
-#include "console/text_streams.h"
-#include "failure/handler.h"
-#include "failure/report.h"
+#include "console/streams/text_streams.h"
+#include "failure/handler/handler.h"
+#include "failure/handler/report.h"
 #include "platform/platform.h"
 
 namespace sphere {

@@ -2,7 +2,7 @@
 #include "app/program.h"
 #include "arithmetic/fault_record.h"
 #include "compiler/compiler.h"
-#include "console/text_streams.h"
+#include "console/streams/text_streams.h"
 
 namespace sphere {
 

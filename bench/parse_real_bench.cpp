@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.h"
-#include "console/number_text.h"
+#include "console/number_text/number_text.h"
 
 namespace {
 

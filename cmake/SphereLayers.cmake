@@ -1,24 +1,50 @@
-# One library a layer, each seeing only the headers of the layers below it.
+# One library a layer, one folder a library, each library seeing only the
+# headers of the layers below it.
 #
-# sphere_layer(NAME HEADERS <public headers> [SOURCES <sources>] [DEPENDS <layers>])
+# sphere_layer(NAME FOLDER <folder> HEADERS <public headers>
+#              [SOURCES <sources>] [DEPENDS <layers>])
 #
-# The public headers of a layer are linked into a folder of its own in the
-# build tree (layers/<name>/<folder>/<header>), and that folder is the layer's
-# only include directory: a source sees its own layer's headers and, through
-# DEPENDS, those of the layers below, and nothing else. An include of a
-# higher layer's header (or of another folder's private header) fails to
-# compile. Private headers are included by their bare name from their own
-# folder. A layer without sources is an interface library.
+# Every header and source of a layer lies directly in its folder (named
+# relative to it here), and no folder holds two layers: the configure step
+# stops on either. The public headers are linked into a view of the layer's
+# own in the build tree (layers/<name>/<folder>/<header>), and that view is
+# the layer's only include directory: a source sees its own layer's public
+# headers and, through DEPENDS, those of the layers below, and nothing else.
+# Private headers are included by their bare name, which finds them only
+# from their own folder, so neither a higher layer's header nor another
+# library's private header compiles. A layer without sources is an interface
+# library.
 function(sphere_layer name)
-  cmake_parse_arguments(LAYER "" "" "HEADERS;SOURCES;DEPENDS" ${ARGN})
-  set(view ${CMAKE_BINARY_DIR}/layers/${name})
-  foreach(header IN LISTS LAYER_HEADERS)
-    get_filename_component(folder ${view}/${header} DIRECTORY)
-    file(MAKE_DIRECTORY ${folder})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${view}/${header} SYMBOLIC)
+  cmake_parse_arguments(LAYER "" "FOLDER" "HEADERS;SOURCES;DEPENDS" ${ARGN})
+  if(NOT LAYER_FOLDER)
+    message(FATAL_ERROR "sphere_layer(${name}): a layer names its FOLDER")
+  endif()
+  get_property(owner GLOBAL PROPERTY SPHERE_LAYER_OF_${LAYER_FOLDER})
+  if(owner)
+    message(FATAL_ERROR
+      "sphere_layer(${name}): ${LAYER_FOLDER}/ already holds the layer ${owner}; one folder, one library")
+  endif()
+  set_property(GLOBAL PROPERTY SPHERE_LAYER_OF_${LAYER_FOLDER} ${name})
+
+  set(sources)
+  foreach(file IN LISTS LAYER_HEADERS LAYER_SOURCES)
+    if(file MATCHES "/" OR NOT EXISTS ${PROJECT_SOURCE_DIR}/${LAYER_FOLDER}/${file})
+      message(FATAL_ERROR
+        "sphere_layer(${name}): ${file} is not a file of ${LAYER_FOLDER}/; a library's files lie in its own folder")
+    endif()
   endforeach()
-  if(LAYER_SOURCES)
-    add_library(${name} STATIC ${LAYER_SOURCES})
+  foreach(file IN LISTS LAYER_SOURCES)
+    list(APPEND sources ${LAYER_FOLDER}/${file})
+  endforeach()
+
+  set(view ${CMAKE_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${view}/${LAYER_FOLDER})
+  foreach(header IN LISTS LAYER_HEADERS)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${LAYER_FOLDER}/${header}
+         ${view}/${LAYER_FOLDER}/${header} SYMBOLIC)
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${view})
     target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
   else()

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "console/number_text.h"
+#include "console/number_text/number_text.h"
 #include "tests/differential/differential_checks.h"
 
 namespace sphere::differential {

@@ -4,9 +4,9 @@
 #include <bit>
 
 #include "app/program.h"
-#include "console/number_text.h"
-#include "console/text_streams.h"
-#include "failure/failures.h"
+#include "console/number_text/number_text.h"
+#include "console/streams/text_streams.h"
+#include "failure/classes/failures.h"
 #include "tests/differential/differential_support.h"
 #include "tests/reference/reference_number_text.h"
 #include "tests/reference/reference_program.h"

@@ -1,6 +1,6 @@
 // ParseReal against the exact reference, on tokens drawn where the per-digit
 // rounding, the three-table scaling and the exponent handling can go wrong.
-#include "console/number_text.h"
+#include "console/number_text/number_text.h"
 #include "tests/differential/differential_checks.h"
 #include "tests/differential/differential_group.h"
 #include "tests/reference/rational.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "arithmetic/fault_record.h"
-#include "console/number_text.h"
+#include "console/number_text/number_text.h"
 
 #define SIDE_JOIN2(a, b) a##b
 #define SIDE_JOIN(a, b) SIDE_JOIN2(a, b)

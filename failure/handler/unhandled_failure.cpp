@@ -2,8 +2,8 @@
 #include <optional>
 
 #include "compiler/compiler.h"
-#include "failure/handler.h"
-#include "failure/report.h"
+#include "failure/handler/handler.h"
+#include "failure/handler/report.h"
 #include "platform/platform.h"
 
 namespace sphere {

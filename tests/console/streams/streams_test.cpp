@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/number_text.h"
-#include "console/text_streams.h"
-#include "failure/failures.h"
+#include "console/number_text/number_text.h"
+#include "console/streams/text_streams.h"
+#include "failure/classes/failures.h"
 #include "tests/support/fake_platform.h"
 
 namespace sphere {

@@ -13,8 +13,8 @@
 
 #include "app/constants.h"
 #include "arithmetic/extended.h"
-#include "console/number_text.h"
-#include "console/text_streams.h"
+#include "console/number_text/number_text.h"
+#include "console/streams/text_streams.h"
 #include "tests/support/fake_platform.h"
 
 namespace sphere {

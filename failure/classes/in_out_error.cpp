@@ -1,4 +1,4 @@
-#include "failure/failures.h"
+#include "failure/classes/failures.h"
 
 namespace sphere {
 

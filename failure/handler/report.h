@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "failure/failures.h"
+#include "failure/classes/failures.h"
 
 namespace sphere {
 

@@ -1,7 +1,7 @@
 // The stored constants against the exact reference: every power of ten in
 // the three tables is the extended value nearest to the exact power, and the
 // two constants of the calculation are the values the reference derives.
-#include "console/powers_of_ten.h"
+#include "console/number_text/powers_of_ten.h"
 
 #include <gtest/gtest.h>
 

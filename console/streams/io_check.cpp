@@ -1,5 +1,5 @@
 #include "compiler/compiler.h"
-#include "console/text_streams.h"
+#include "console/streams/text_streams.h"
 
 namespace sphere {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/number_text.h"
+#include "console/number_text/number_text.h"
 
 namespace sphere {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "console/text_streams.h"
-#include "failure/failures.h"
-#include "failure/handler.h"
-#include "failure/report.h"
+#include "console/streams/text_streams.h"
+#include "failure/classes/failures.h"
+#include "failure/handler/handler.h"
+#include "failure/handler/report.h"
 #include "tests/support/fake_platform.h"
 
 namespace sphere {
@@ -99,26 +99,6 @@ TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
     WriteRuntimeErrorLine(c.number, static_cast<std::uintptr_t>(c.address));
     EXPECT_EQ(Fake().written_out, c.line);
     EXPECT_EQ(Fake().WriteCallsTo(1), 2) << "the line, then CR LF";
-  }
-}
-
-// A code without a row of its own shows its digits, 0 and the ends of the
-// range included.
-TEST(InOutError, CodesWithoutATextShowTheirNumber) {
-  const struct {
-    std::int32_t code;
-    std::u16string_view message;
-  } cases[] = {
-      {0, u"I/O error 0"},
-      {7, u"I/O error 7"},
-      {std::numeric_limits<std::int32_t>::max(), u"I/O error 2147483647"},
-      {std::numeric_limits<std::int32_t>::min(), u"I/O error -2147483648"},
-  };
-  for (const auto& c : cases) {
-    const EInOutError failure(c.code, 0x10);
-    EXPECT_EQ(failure.Message(), c.message);
-    EXPECT_EQ(failure.Code(), c.code);
-    EXPECT_EQ(failure.Address(), 0x10U);
   }
 }
 

@@ -1,8 +1,8 @@
 #include <array>
 #include <string_view>
 
-#include "console/text_streams.h"
-#include "failure/report.h"
+#include "console/streams/text_streams.h"
+#include "failure/handler/report.h"
 #include "platform/platform.h"
 
 namespace sphere {

@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "arithmetic/extended.h"
-#include "console/number_text.h"
-#include "console/powers_of_ten.h"
-#include "failure/failures.h"
+#include "console/number_text/number_text.h"
+#include "console/number_text/powers_of_ten.h"
+#include "failure/classes/failures.h"
 #include "tests/support/random_draw.h"
 #include "tests/support/value_text.h"
 #include "tests/support/x87_bridge.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/text_streams.h"
+#include "console/streams/text_streams.h"
 #include "streams_internal.h"
 
 namespace sphere {

@@ -6,8 +6,8 @@
 
 #include "arithmetic/wide_integer.h"
 #include "compiler/compiler.h"
-#include "console/number_text.h"
-#include "console/powers_of_ten.h"
+#include "console/number_text/number_text.h"
+#include "console/number_text/powers_of_ten.h"
 #include "decimal_scaling_internal.h"
 #include "digit_words_internal.h"
 #include "make_digits_internal.h"

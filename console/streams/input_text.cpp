@@ -1,5 +1,5 @@
-#include "console/number_text.h"
-#include "console/text_streams.h"
+#include "console/number_text/number_text.h"
+#include "console/streams/text_streams.h"
 #include "streams_internal.h"
 
 namespace sphere {

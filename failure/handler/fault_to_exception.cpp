@@ -1,4 +1,4 @@
-#include "failure/handler.h"
+#include "failure/handler/handler.h"
 
 namespace sphere {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/number_text.h"
+#include "console/number_text/number_text.h"
 
 namespace sphere::digit_words {
 

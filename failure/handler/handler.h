@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "failure/failures.h"
+#include "failure/classes/failures.h"
 
 namespace sphere {
 

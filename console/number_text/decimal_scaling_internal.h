@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
-#include "console/powers_of_ten.h"
+#include "console/number_text/powers_of_ten.h"
 
 namespace sphere::decimal_scaling {
 
