@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan and runs the whole test suite there. Any report fails the run.
+# build-asan (the "sanitize" preset) and runs the whole test suite there. Any report fails the run.
 # Installs nothing: tools/install-deps.sh does that.
 # Usage: tools/check-sanitizers.sh   (SPHERE_SANITIZER_CXX picks the compiler,
 # default clang++; g++ works as well)
@@ -13,9 +13,6 @@ cd "$(dirname "$0")/.."
 
 compiler=${SPHERE_SANITIZER_CXX:-clang++}
 
-cmake -S . -B build-asan -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSPHERE_WERROR=OFF -DSPHERE_SANITIZE=address,undefined
-cmake --build build-asan -j2
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j2
+cmake --preset sanitize -DCMAKE_CXX_COMPILER="$compiler"
+cmake --build --preset sanitize
+ctest --preset sanitize

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (clang++, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build-fuzz and runs each for a bounded time
-# on its seed corpus in fuzz/corpus/<name>. New inputs go to a scratch
+# UndefinedBehaviorSanitizer) in build-fuzz (the "fuzz" preset) and runs each
+# for a bounded time on its seed corpus in fuzz/corpus/<name>. New inputs go to a scratch
 # corpus, a failing input to build-fuzz/artifacts/. Any finding fails the
 # run.
 # Installs nothing: tools/install-deps.sh does that.
@@ -12,9 +12,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-45}
 harnesses=(parse_real format_fixed program_input)
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
-  -DSPHERE_FUZZ=ON -DSPHERE_SANITIZE=address,undefined
-cmake --build build-fuzz -j2 --target "${harnesses[@]/%/_fuzzer}"
+cmake --preset fuzz
+cmake --build --preset fuzz --target "${harnesses[@]/%/_fuzzer}"
 
 mkdir -p build-fuzz/artifacts
 status=0

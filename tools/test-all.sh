@@ -19,8 +19,8 @@ stage() {
 
 stage "install missing packages" tools/install-deps.sh
 stage "native build, warnings as errors" \
-  bash -c 'cmake -S . -B build -DSPHERE_WERROR=ON && cmake --build build -j2'
-stage "native tests" ctest --test-dir build --output-on-failure -j2
+  bash -c 'cmake --preset dev && cmake --build --preset dev'
+stage "native tests" ctest --preset dev
 stage "sanitizers" tools/check-sanitizers.sh
 stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build
