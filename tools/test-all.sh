@@ -21,6 +21,7 @@ stage "install missing packages" tools/install-deps.sh
 stage "native build, warnings as errors" \
   bash -c 'cmake --preset dev && cmake --build --preset dev'
 stage "native tests" ctest --preset dev
+stage "number text identity with a base commit, 20000 cases a group" tools/compare-number-text.sh 20000
 stage "sanitizers" tools/check-sanitizers.sh
 stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build

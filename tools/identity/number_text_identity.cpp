@@ -121,7 +121,7 @@ std::u16string WellFormed(Random& random, int maxDigits, int exponentRange) {
     mantissa.insert(random() % (mantissa.size() + 1), 1, u'.');
   }
   if (mantissa.empty()) {
-    mantissa = u"5";
+    mantissa.push_back(u'5');
   }
   token += mantissa;
   if (random() % 2 == 0) {
