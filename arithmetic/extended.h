@@ -104,8 +104,9 @@ constexpr Extended FromUnsigned(std::uint64_t value) {
 // unchanged, a signaling NaN setting kInvalid.
 double ToDouble(Extended a, unsigned& flags);
 
-// The integral value of a when 0 ≤ a < 2^64 and a is integral; otherwise the
-// result is unspecified. Exact.
+// The integral value of a when 0 ≤ a < 2^64 and a is integral, exact; 0 when
+// |a| is below 1 or at least 2^64, and for infinities and NaNs; unspecified
+// for any other a.
 std::uint64_t IntegralToUnsigned(Extended a);
 
 // a × b rounded once to the extended format, then to an integer, ties to even

@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Nan", kPlusZero, 1},
         // No blank after the sign, no trailing blank, no other white space.
         ParseCase{"5 ", FromDouble(5), 2}, ParseCase{"- 5", kPlusZero, 2},
-        ParseCase{"\t5", kPlusZero, 1}, ParseCase{"x", kPlusZero, 1}));
+        ParseCase{"\t5", kPlusZero, 1}, ParseCase{"x", kPlusZero, 1},
+        // ':', the unit after '9', ends a long mantissa too: after 19 digits
+        // while the mantissa is still an exact integer, and after 21 once it
+        // is accumulated in extended arithmetic.
+        ParseCase{"1000000000000000000:", FromDouble(1e18), 20},
+        ParseCase{"100000000000000000000:", FromDouble(1e20), 22}));
 
 // A digit is U+0030 to U+0039 only: a fullwidth digit or a code unit that
 // agrees with '5' in its low byte is rejected.
