@@ -22,8 +22,8 @@ std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, Size>& pow
   return prepared;
 }
 
-const std::array<PreparedDivisor, 15> kTenDivisors = Prepared(kPowersOfTenTens);
-const std::array<PreparedDivisor, 9> kHundredDivisors = Prepared(kPowersOfTenHundreds);
+const std::array<PreparedDivisor, 15> kDivisorsBy32 = Prepared(kPowersOfTenBy32);
+const std::array<PreparedDivisor, 9> kDivisorsBy512 = Prepared(kPowersOfTenBy512);
 
 // One scaling step: a multiplication by the entry, or a division by it.
 // Kept out of line so that a fault raised here carries an address inside
@@ -58,12 +58,13 @@ Extended ApplyDecimalExponent(Extended v, std::int32_t n) {
   }
   const bool multiply = n > 0;
   const std::int32_t m = multiply ? n : -n;
+  // m = m % 32 + 32 × thirtyTwos + 512 × fiveTwelves: a factor from each table.
   v = Scale(v, kUnitDivisors[static_cast<std::size_t>(m % 32)], multiply);
-  if (const std::int32_t tens = (m / 32) % 16; tens != 0) {
-    v = Scale(v, kTenDivisors[static_cast<std::size_t>(tens - 1)], multiply);
+  if (const std::int32_t thirtyTwos = (m / 32) % 16; thirtyTwos != 0) {
+    v = Scale(v, kDivisorsBy32[static_cast<std::size_t>(thirtyTwos - 1)], multiply);
   }
-  if (const std::int32_t hundreds = m / 512; hundreds != 0) {
-    v = Scale(v, kHundredDivisors[static_cast<std::size_t>(hundreds - 1)], multiply);
+  if (const std::int32_t fiveTwelves = m / 512; fiveTwelves != 0) {
+    v = Scale(v, kDivisorsBy512[static_cast<std::size_t>(fiveTwelves - 1)], multiply);
   }
   return v;
 }

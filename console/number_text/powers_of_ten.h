@@ -1,6 +1,7 @@
 // The three tables of powers of ten that scale decimal exponents:
-// 10^0..10^31, 10^32..10^480 in steps of 32, and 10^512..10^4608 in steps of
-// 512. Every entry is the extended value nearest to the exact power; those up
+// 10^0..10^31 (kPowersOfTenUnits), 10^32..10^480 in steps of 10^32
+// (kPowersOfTenBy32), and 10^512..10^4608 in steps of 10^512
+// (kPowersOfTenBy512). Every entry is the extended value nearest to the exact power; those up
 // to 10^27 are exact. Any scale below 5120 in magnitude takes at most one
 // factor from each table.
 #pragma once
@@ -47,7 +48,7 @@ inline constexpr std::array<Extended, 32> kPowersOfTenUnits{{
     {0xFC6F7C4045812296U, 0x4065},  // 1e31
 }};
 
-inline constexpr std::array<Extended, 15> kPowersOfTenTens{{
+inline constexpr std::array<Extended, 15> kPowersOfTenBy32{{
     {0x9DC5ADA82B70B59EU, 0x4069},  // 1e32
     {0xC2781F49FFCFA6D5U, 0x40D3},  // 1e64
     {0xEFB3AB16C59B14A3U, 0x413D},  // 1e96
@@ -65,7 +66,7 @@ inline constexpr std::array<Extended, 15> kPowersOfTenTens{{
     {0xB83ED8DC0795A262U, 0x4639},  // 1e480
 }};
 
-inline constexpr std::array<Extended, 9> kPowersOfTenHundreds{{
+inline constexpr std::array<Extended, 9> kPowersOfTenBy512{{
     {0xE319A0AEA60E91C7U, 0x46A3},  // 1e512
     {0xC976758681750C17U, 0x4D48},  // 1e1024
     {0xB2B8353B3993A7E4U, 0x53ED},  // 1e1536

@@ -92,12 +92,12 @@ const Real80& UnitsFactor(std::int32_t index) {
   return table.at(static_cast<std::size_t>(index));
 }
 
-const Real80& TensFactor(std::int32_t index) {
+const Real80& By32Factor(std::int32_t index) {
   static const std::vector<Real80> table = PowersOfTen(32, 16);
   return table.at(static_cast<std::size_t>(index));
 }
 
-const Real80& HundredsFactor(std::int32_t index) {
+const Real80& By512Factor(std::int32_t index) {
   static const std::vector<Real80> table = PowersOfTen(512, 10);
   return table.at(static_cast<std::size_t>(index));
 }
@@ -118,10 +118,10 @@ Real80 ApplyDecimalExponent(const Real80& v, std::int64_t n) {
   };
   Real80 result = step(v, UnitsFactor(static_cast<std::int32_t>(m % 32)));
   if ((m / 32) % 16 != 0) {
-    result = step(result, TensFactor(static_cast<std::int32_t>((m / 32) % 16)));
+    result = step(result, By32Factor(static_cast<std::int32_t>((m / 32) % 16)));
   }
   if (m / 512 != 0) {
-    result = step(result, HundredsFactor(static_cast<std::int32_t>(m / 512)));
+    result = step(result, By512Factor(static_cast<std::int32_t>(m / 512)));
   }
   return result;
 }

@@ -17,8 +17,8 @@ Real80 NearestPowerOfTen(std::int32_t k);
 // The factors of the three tables: 10^i (i = 0..31), 10^(32·i) (i = 1..15)
 // and 10^(512·i) (i = 1..9), each the nearest extended value.
 const Real80& UnitsFactor(std::int32_t index);
-const Real80& TensFactor(std::int32_t index);
-const Real80& HundredsFactor(std::int32_t index);
+const Real80& By32Factor(std::int32_t index);
+const Real80& By512Factor(std::int32_t index);
 
 struct ParseOutcome {
   bool overflow = false;  // the scaling raised the overflow fault; nothing else is set

@@ -36,18 +36,18 @@ TEST(PowersOfTen, UnitsUpToTwentySevenAreExact) {
 }
 
 // The tables start at 10^32 and 10^512: the reference's entry 0 is 10^0.
-TEST(PowersOfTen, TensAreTheNearestPowers) {
-  for (std::size_t i = 0; i < kPowersOfTenTens.size(); ++i) {
+TEST(PowersOfTen, StepsOf32AreTheNearestPowers) {
+  for (std::size_t i = 0; i < kPowersOfTenBy32.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i + 1);
-    EXPECT_EQ(Hex(kPowersOfTenTens[i]), Hex(reference::TensFactor(index).Bits()))
+    EXPECT_EQ(Hex(kPowersOfTenBy32[i]), Hex(reference::By32Factor(index).Bits()))
         << "10^" << 32 * index;
   }
 }
 
-TEST(PowersOfTen, HundredsAreTheNearestPowers) {
-  for (std::size_t i = 0; i < kPowersOfTenHundreds.size(); ++i) {
+TEST(PowersOfTen, StepsOf512AreTheNearestPowers) {
+  for (std::size_t i = 0; i < kPowersOfTenBy512.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i + 1);
-    EXPECT_EQ(Hex(kPowersOfTenHundreds[i]), Hex(reference::HundredsFactor(index).Bits()))
+    EXPECT_EQ(Hex(kPowersOfTenBy512[i]), Hex(reference::By512Factor(index).Bits()))
         << "10^" << 512 * index;
   }
 }
