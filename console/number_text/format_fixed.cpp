@@ -8,6 +8,7 @@
 #include "compiler/compiler.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
+#include "decimal_exponent_internal.h"
 #include "decimal_scaling_internal.h"
 #include "digit_words_internal.h"
 #include "make_digits_internal.h"
@@ -190,16 +191,14 @@ void FixedForm(TextBuilder& out, bool negative, Decimal decimal, std::int32_t wi
 // entry, which cannot fail for such an a (the quotient lies between 1 and
 // a), and after it the loop mostly stops at once.
 Decimal NormalizeAboveTen(Extended magnitude) {
-  const auto k = static_cast<std::int32_t>(
-      (static_cast<std::int64_t>(ExponentOf(magnitude) - kExtendedBias) * 19728) >> 16);
+  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
   if (k == 0 || k >= 32) {
     return NormalizeDecimal(magnitude);
   }
   unsigned flags = 0;
   const Extended scaled = DivideByPrepared(
       magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
-  const auto next = static_cast<std::int32_t>(
-      (static_cast<std::int64_t>(ExponentOf(scaled) - kExtendedBias) * 19728) >> 16);
+  const std::int32_t next = DecimalExponentEstimate(ExponentOf(scaled) - kExtendedBias);
   if (next == 0) {
     return Decimal{scaled, k};
   }
@@ -236,7 +235,7 @@ DirectDigits DirectReduction(Extended magnitude) {
   }
   // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
   // k is 0 as in the formula: no scaling.
-  const std::int32_t k = binary > 0 ? (binary * 19728) >> 16 : 0;
+  const std::int32_t k = binary > 0 ? DecimalExponentEstimate(binary) : 0;
   const Uint128 product =
       wide::Multiply(magnitude.significand, kIntegerPowersOfTen[static_cast<std::size_t>(17 - k)]);
   const auto shift = static_cast<unsigned>(63 - binary);  // 4 … 123

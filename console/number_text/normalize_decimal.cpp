@@ -1,4 +1,5 @@
 #include "console/number_text/number_text.h"
+#include "decimal_exponent_internal.h"
 
 namespace sphere {
 
@@ -6,9 +7,9 @@ Decimal NormalizeDecimal(Extended magnitude) {
   std::int32_t exponent = 0;
   while (!IsZero(magnitude)) {
     const std::int32_t binary = static_cast<std::int32_t>(ExponentOf(magnitude)) - kExtendedBias;
-    // floor(binary × log10(2)), with 19728 / 2^16 standing for log10(2);
-    // the shift of a negative product rounds toward minus infinity.
-    const auto k = static_cast<std::int32_t>((static_cast<std::int64_t>(binary) * 19728) >> 16);
+    // About floor(binary × log10 2), at times one nearer zero: the loop
+    // then takes one more step.
+    const std::int32_t k = DecimalExponentEstimate(binary);
     if (k == 0) {
       break;
     }
