@@ -20,7 +20,7 @@ struct FailureMachinery {
   PendingRuntimeError pending;
 };
 
-FailureMachinery machinery;
+FailureMachinery Machinery;
 
 std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
   if (const auto* external = dynamic_cast<const EExternal*>(&failure)) {
@@ -33,13 +33,13 @@ std::int32_t RuntimeErrorNumberOf(const Exception& failure) {
 }
 
 [[noreturn]] void EndRun(std::int32_t exitCode) {
-  machinery.end(exitCode);
+  Machinery.end(exitCode);
   // The end sequence does not return; should it, the process still ends.
   platform::ExitProcess(exitCode);
 }
 
 [[noreturn]] void EndWithRuntimeError(std::int32_t number, std::uintptr_t address) {
-  machinery.pending = PendingRuntimeError{number, address, true};
+  Machinery.pending = PendingRuntimeError{number, address, true};
   EndRun(number);
 }
 
@@ -63,7 +63,7 @@ std::uint32_t FailureCodeOf(const Exception& failure) {
 }
 
 [[noreturn]] void ReportUnhandledFailure(const Exception& failure, std::uintptr_t address) {
-  if (!machinery.active) {
+  if (!Machinery.active) {
     EndWithRuntimeError(RuntimeErrorNumberOf(failure), address);
   }
   try {
@@ -79,7 +79,7 @@ std::uint32_t FailureCodeOf(const Exception& failure) {
 
 [[noreturn]] void HandleUnhandledFault(const FaultRecord& record) {
   platform::OfferUnhandledFailure(record.code, record.address);
-  if (!machinery.active) {
+  if (!Machinery.active) {
     EndWithRuntimeError(RuntimeErrorNumber(record.code), record.address);
   }
   std::visit([&](const auto& failure) { ReportUnhandledFailure(failure, record.address); },
@@ -95,10 +95,10 @@ struct OutOfMemoryRaised {
 
 [[noreturn]] void HandleOutOfMemory(std::uintptr_t address) {
   platform::OfferUnhandledFailure(platform::kProgramFailureCode, address);
-  if (!machinery.active || !machinery.outOfMemory.has_value()) {
+  if (!Machinery.active || !Machinery.outOfMemory.has_value()) {
     EndWithRuntimeError(runtime_error::kOutOfMemory, address);
   }
-  ReportUnhandledFailure(*machinery.outOfMemory, address);
+  ReportUnhandledFailure(*Machinery.outOfMemory, address);
 }
 
 SPHERE_NOINLINE std::uintptr_t CallerAddress() { return SPHERE_RETURN_ADDRESS(); }
@@ -106,7 +106,7 @@ SPHERE_NOINLINE std::uintptr_t CallerAddress() { return SPHERE_RETURN_ADDRESS();
 }  // namespace
 
 void RunGuarded(void (*body)(), EndSequence end) {
-  machinery.end = end;
+  Machinery.end = end;
   try {
     body();
   } catch (const FaultRecord& record) {
@@ -126,21 +126,21 @@ void RunGuarded(void (*body)(), EndSequence end) {
 }
 
 void StartFailureMachinery() {
-  machinery.outOfMemory.emplace(0);
-  machinery.pending = PendingRuntimeError{};
-  machinery.active = true;
+  Machinery.outOfMemory.emplace(0);
+  Machinery.pending = PendingRuntimeError{};
+  Machinery.active = true;
 }
 
 void ShutDownFailureMachinery() {
-  machinery.active = false;
-  machinery.outOfMemory.reset();
+  Machinery.active = false;
+  Machinery.outOfMemory.reset();
 }
 
 void RaiseOutOfMemory(std::uintptr_t address) { throw OutOfMemoryRaised{address}; }
 
 PendingRuntimeError TakePendingRuntimeError() {
-  const PendingRuntimeError taken = machinery.pending;
-  machinery.pending = PendingRuntimeError{};
+  const PendingRuntimeError taken = Machinery.pending;
+  Machinery.pending = PendingRuntimeError{};
   return taken;
 }
 

@@ -59,14 +59,14 @@ std::size_t Count(const std::string& text, const std::string& part) {
 TEST(WholeRun, ConsoleWritesEachStatementFileWritesOnceAtTheEnd) {
   Prepare(kScripts[0]);
   EXPECT_EQ(fake::RunProgramInProcess(), 0);
-  EXPECT_EQ(Fake().written_out, kWorkedExample);
+  EXPECT_EQ(Fake().writtenOut, kWorkedExample);
   EXPECT_EQ(Fake().WriteCallsTo(1), 4) << "prompt and three lines";
 
   Prepare(kScripts[1]);
   EXPECT_EQ(fake::RunProgramInProcess(), 0);
-  EXPECT_EQ(Fake().written_out, kWorkedExample);
+  EXPECT_EQ(Fake().writtenOut, kWorkedExample);
   EXPECT_EQ(Fake().WriteCallsTo(1), 1) << "under 128 bytes: a single write";
-  EXPECT_EQ(Fake().written_err, "");
+  EXPECT_EQ(Fake().writtenErr, "");
 }
 
 // Each known radius, the whole run over a file: the prompt and its three
@@ -76,8 +76,8 @@ TEST(WholeRun, KnownRunsWriteTheirLines) {
     SCOPED_TRACE(run.radiusInput);
     fake::Reset().input = run.Input();
     EXPECT_EQ(fake::RunProgramInProcess(), 0);
-    EXPECT_EQ(Fake().written_out, run.Output());
-    EXPECT_EQ(Fake().written_err, "");
+    EXPECT_EQ(Fake().writtenOut, run.Output());
+    EXPECT_EQ(Fake().writtenErr, "");
   }
 }
 
@@ -94,7 +94,7 @@ TEST(WholeRun, RadiusFiveRoundsEachProductThenTheStore) {
 TEST(WholeRun, ShortWritesLoseNothing) {
   Prepare(kScripts[1]).shortWrite = 3;
   EXPECT_EQ(fake::RunProgramInProcess(), 0);
-  EXPECT_EQ(Fake().written_out, kWorkedExample);
+  EXPECT_EQ(Fake().writtenOut, kWorkedExample);
 }
 
 // Fails each counted platform call in turn, for every script, and checks
@@ -109,7 +109,7 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
       const std::int32_t chunk = script.outputKind == platform::FileKind::kPipe ? 1 : 0;
       Prepare(script, chunk, notReadyFirst);
       ASSERT_EQ(fake::RunProgramInProcess(), 0);
-      const std::string normal = Fake().written_out;
+      const std::string normal = Fake().writtenOut;
       ASSERT_EQ(normal, kWorkedExample);
       const std::int64_t total = Fake().calls;
       ASSERT_GT(total, 3);
@@ -148,7 +148,7 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
             lostAt += w->handle == 1 && !w->notReady ? w->bytes.size() : 0;
           }
         }
-        const std::string& out = fake.written_out;
+        const std::string& out = fake.writtenOut;
         if (lostCall != 0 && !lostOnStderr) {
           ASSERT_LE(lostAt + lost.size(), normal.size());
           EXPECT_EQ(normal.substr(lostAt, lost.size()), lost);
@@ -167,7 +167,7 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
           EXPECT_FALSE(reportStarted && w.handle == 1)
               << "standard output written after the report";
         }
-        const std::string& err = fake.written_err;
+        const std::string& err = fake.writtenErr;
         const bool reportLost = failed.handle == 2;
         if (reportLost) {
           EXPECT_EQ(Count(err, "Exception "), 0U);
@@ -200,8 +200,8 @@ TEST(FaultInjection, EveryReadOrWriteNotReadyIsWaitedOnAndChangesNothingElse) {
       FakePlatform& fake = Prepare(script, chunk);
       fake.notReadyCall = static_cast<std::int64_t>(i) + 1;
       EXPECT_EQ(fake::RunProgramInProcess(), 0);
-      EXPECT_EQ(fake.written_out, kWorkedExample);
-      EXPECT_EQ(fake.written_err, "");
+      EXPECT_EQ(fake.writtenOut, kWorkedExample);
+      EXPECT_EQ(fake.writtenErr, "");
       std::vector<fake::FakeCall> expected = normal;
       const CallKind wait =
           call.kind == CallKind::kRead ? CallKind::kWaitToRead : CallKind::kWaitToWrite;
@@ -234,8 +234,8 @@ TEST(FaultInjection, FailingReportCallsStillEndWithOne) {
     fake.input = "abc\r\n";
     fake.failCall = n;
     EXPECT_EQ(fake::RunProgramInProcess(), 1);
-    EXPECT_EQ(fake.written_out, "zadejte r:");
-    EXPECT_LE(Count(fake.written_err, "Exception "), n == stderrCalls.back() ? 1U : 0U);
+    EXPECT_EQ(fake.writtenOut, "zadejte r:");
+    EXPECT_LE(Count(fake.writtenErr, "Exception "), n == stderrCalls.back() ? 1U : 0U);
   }
 }
 

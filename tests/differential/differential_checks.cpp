@@ -156,7 +156,7 @@ std::string CheckWriteReal(Extended value, std::int32_t width, std::int32_t deci
   OutputStream stream;
   WriteReal(stream, value, width, decimals);
   DrainText(stream);
-  const std::string& written = fake::Fake().written_out;
+  const std::string& written = fake::Fake().writtenOut;
   const std::string wanted =
       reference::WriteRealText(reference::Real80::FromBits(value), width, decimals);
   const std::string where = "WriteReal(" + Hex(value) + ", " + std::to_string(width) + ", " +
@@ -182,9 +182,9 @@ std::string CheckProgramRun(std::string_view input, bool outputIsConsole) {
   const reference::ProgramOutcome wanted = reference::RunProgram(input);
 
   std::string problems;
-  if (fake.written_out != wanted.out) {
+  if (fake.writtenOut != wanted.out) {
     problems +=
-        "; standard output " + Printable(fake.written_out) + ", reference " + Printable(wanted.out);
+        "; standard output " + Printable(fake.writtenOut) + ", reference " + Printable(wanted.out);
   }
   if (exitCode != wanted.exitCode) {
     problems += "; exit code " + std::to_string(exitCode) + ", reference " +
@@ -192,10 +192,10 @@ std::string CheckProgramRun(std::string_view input, bool outputIsConsole) {
   }
   const bool reportRight =
       wanted.failureClass.empty()
-          ? fake.written_err.empty()
-          : IsReport(fake.written_err, wanted.failureClass, wanted.failureMessage);
+          ? fake.writtenErr.empty()
+          : IsReport(fake.writtenErr, wanted.failureClass, wanted.failureMessage);
   if (!reportRight) {
-    problems += "; standard error " + Printable(fake.written_err) + ", reference " +
+    problems += "; standard error " + Printable(fake.writtenErr) + ", reference " +
                 (wanted.failureClass.empty() ? "nothing"
                                              : wanted.failureClass + ": " + wanted.failureMessage);
   }

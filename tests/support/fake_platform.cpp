@@ -8,36 +8,36 @@ namespace sphere::fake {
 
 namespace {
 
-FakePlatform current;
+FakePlatform Current;
 
 // Counts a call; true when the script makes this one fail.
 bool CountAndFail(CallKind kind, platform::Handle handle) {
-  ++current.calls;
-  current.callLog.push_back({kind, handle});
-  return current.failCall != 0 && current.calls == current.failCall;
+  ++Current.calls;
+  Current.callLog.push_back({kind, handle});
+  return Current.failCall != 0 && Current.calls == Current.failCall;
 }
 
 // For the read or write just counted: whether the script makes it answer
 // "not ready". An answer with bytes makes the handle not ready again.
 bool NotReady(platform::Handle handle) {
   const auto slot = static_cast<std::size_t>(handle);
-  if (current.notReadyCall != 0 && current.calls == current.notReadyCall) {
+  if (Current.notReadyCall != 0 && Current.calls == Current.notReadyCall) {
     return true;
   }
-  if (current.notReadyFirst && !current.waited.at(slot)) {
+  if (Current.notReadyFirst && !Current.waited.at(slot)) {
     return true;
   }
-  current.waited.at(slot) = false;
+  Current.waited.at(slot) = false;
   return false;
 }
 
 }  // namespace
 
-FakePlatform& Fake() { return current; }
+FakePlatform& Fake() { return Current; }
 
 FakePlatform& Reset() {
-  current = FakePlatform{};
-  return current;
+  Current = FakePlatform{};
+  return Current;
 }
 
 std::int32_t FakePlatform::WriteCallsTo(platform::Handle handle) const {
@@ -58,7 +58,7 @@ std::int32_t RunProgramInProcess() {
 namespace sphere::platform {
 
 using fake::CallKind;
-using fake::current;
+using fake::Current;
 
 void PrepareProcess() noexcept {}
 
@@ -69,11 +69,11 @@ Handle StdHandle(StdHandleId id) noexcept {
   }
   switch (id) {
     case StdHandleId::kInput:
-      return current.inputOpen ? 0 : kInvalidHandle;
+      return Current.inputOpen ? 0 : kInvalidHandle;
     case StdHandleId::kOutput:
-      return current.outputOpen ? 1 : kInvalidHandle;
+      return Current.outputOpen ? 1 : kInvalidHandle;
     case StdHandleId::kError:
-      return current.errorOpen ? 2 : kInvalidHandle;
+      return Current.errorOpen ? 2 : kInvalidHandle;
   }
   return kInvalidHandle;
 }
@@ -82,46 +82,46 @@ FileKind KindOf(Handle handle) noexcept {
   if (fake::CountAndFail(CallKind::kKindOf, handle)) {
     return FileKind::kUnknown;
   }
-  return handle == 1 ? current.outputKind : FileKind::kCharacter;
+  return handle == 1 ? Current.outputKind : FileKind::kCharacter;
 }
 
-void CloseHandle(Handle handle) noexcept { current.closed.push_back(handle); }
+void CloseHandle(Handle handle) noexcept { Current.closed.push_back(handle); }
 
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
-  ++current.readCalls;
+  ++Current.readCalls;
   if (fake::CountAndFail(CallKind::kRead, handle)) {
-    return IoOutcome{IoStatus::kFailed, 0, current.failError};
+    return IoOutcome{IoStatus::kFailed, 0, Current.failError};
   }
   if (fake::NotReady(handle)) {
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
-  if (current.readError != 0) {
-    return IoOutcome{IoStatus::kFailed, 0, current.readError};
+  if (Current.readError != 0) {
+    return IoOutcome{IoStatus::kFailed, 0, Current.readError};
   }
   std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(capacity),
-                                            current.input.size() - current.inputOffset);
-  if (current.readChunk > 0) {
-    count = std::min<std::size_t>(count, static_cast<std::size_t>(current.readChunk));
+                                            Current.input.size() - Current.inputOffset);
+  if (Current.readChunk > 0) {
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(Current.readChunk));
   }
-  std::copy_n(current.input.begin() + static_cast<std::ptrdiff_t>(current.inputOffset), count,
+  std::copy_n(Current.input.begin() + static_cast<std::ptrdiff_t>(Current.inputOffset), count,
               buffer);
-  current.inputOffset += count;
+  Current.inputOffset += count;
   return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   const std::string asked(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
   if (fake::CountAndFail(CallKind::kWrite, handle)) {
-    current.writes.push_back({handle, asked, true, false});
-    return IoOutcome{IoStatus::kFailed, 0, current.failError};
+    Current.writes.push_back({handle, asked, true, false});
+    return IoOutcome{IoStatus::kFailed, 0, Current.failError};
   }
   if (fake::NotReady(handle)) {
-    current.writes.push_back({handle, asked, false, true});
+    Current.writes.push_back({handle, asked, false, true});
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
-  current.writes.push_back({handle, asked, false, false});
-  const std::int32_t moved = current.shortWrite > 0 ? std::min(count, current.shortWrite) : count;
-  (handle == 2 ? current.written_err : current.written_out)
+  Current.writes.push_back({handle, asked, false, false});
+  const std::int32_t moved = Current.shortWrite > 0 ? std::min(count, Current.shortWrite) : count;
+  (handle == 2 ? Current.writtenErr : Current.writtenOut)
       .append(asked.substr(0, static_cast<std::size_t>(moved)));
   return IoOutcome{IoStatus::kDone, moved, 0};
 }
@@ -130,9 +130,9 @@ std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   const CallKind kind =
       direction == Direction::kRead ? CallKind::kWaitToRead : CallKind::kWaitToWrite;
   if (fake::CountAndFail(kind, handle)) {
-    return current.failError;
+    return Current.failError;
   }
-  current.waited.at(static_cast<std::size_t>(handle)) = true;
+  Current.waited.at(static_cast<std::size_t>(handle)) = true;
   return 0;
 }
 
@@ -165,19 +165,19 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   // down to 16 MiB, so that relative addresses stay small and stable.
   base = address & ~static_cast<std::uintptr_t>(0xFFFFFF);
   const auto n =
-      std::min<std::int32_t>(static_cast<std::int32_t>(current.moduleName.size()), capacity);
-  std::copy_n(current.moduleName.begin(), n, name);
+      std::min<std::int32_t>(static_cast<std::int32_t>(Current.moduleName.size()), capacity);
+  std::copy_n(Current.moduleName.begin(), n, name);
   return n;
 }
 
 // With a debugger, the offer is recorded; a declining filter raises the
 // failure on, and the system's handling ends the process with its code.
 void OfferUnhandledFailure(std::uint32_t code, std::uintptr_t address) {
-  if (!current.debuggerAttached) {
+  if (!Current.debuggerAttached) {
     return;
   }
-  current.offers.push_back({code, address});
-  if (current.filterDeclines) {
+  Current.offers.push_back({code, address});
+  if (Current.filterDeclines) {
     throw fake::FakeExit{static_cast<std::int32_t>(code)};
   }
 }

@@ -73,8 +73,8 @@ struct FakePlatform {
   std::array<bool, 3> waited{};  // per handle: waited on since its last transfer
 
   // Bytes that reached a handle (short writes counted as written).
-  std::string written_out;
-  std::string written_err;
+  std::string writtenOut;
+  std::string writtenErr;
 
   [[nodiscard]] std::int32_t WriteCallsTo(platform::Handle handle) const;
 };

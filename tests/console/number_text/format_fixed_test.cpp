@@ -37,7 +37,7 @@ std::string Written(Extended value, std::int32_t width, std::int32_t decimals) {
   WriteReal(OutputText, value, width, decimals);
   DrainText(OutputText);
   EXPECT_EQ(IoResult, 0);
-  return sphere::fake::Fake().written_out;
+  return sphere::fake::Fake().writtenOut;
 }
 
 struct FormatCase {

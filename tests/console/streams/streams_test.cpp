@@ -72,7 +72,7 @@ TEST_F(Streams, FlushWritesOnlyToAConsoleDrainWritesAlways) {
     WriteLineEnd(OutputText);
     EXPECT_EQ(Fake().WriteCallsTo(kOut), console ? 2 : 0);
     DrainText(OutputText);
-    EXPECT_EQ(Fake().written_out, "zadejte r:\r\n");
+    EXPECT_EQ(Fake().writtenOut, "zadejte r:\r\n");
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(Streams, CloseStreamsWritesOutWhatIsPending) {
   Put("pending");
   ASSERT_EQ(Fake().WriteCallsTo(kOut), 0);
   CloseStreams();
-  EXPECT_EQ(Fake().written_out, "pending");
+  EXPECT_EQ(Fake().writtenOut, "pending");
   EXPECT_EQ(OutputText.pending, 0);
   EXPECT_EQ(IoResult, 0);
 }
@@ -109,7 +109,7 @@ TEST_F(Streams, FailedWriteEmptiesTheBufferAndDropsTheRestOfTheCall) {
   IoResult = 0;
   Put("next");
   DrainText(OutputText);
-  EXPECT_EQ(Fake().written_out, "next");
+  EXPECT_EQ(Fake().writtenOut, "next");
   EXPECT_EQ(IoResult, 0);
 }
 
@@ -117,7 +117,7 @@ TEST_F(Streams, ShortWritesAreCompleted) {
   Fake().shortWrite = 7;
   Put(std::string(300, 'z'));
   DrainText(OutputText);
-  EXPECT_EQ(Fake().written_out, std::string(300, 'z'));
+  EXPECT_EQ(Fake().writtenOut, std::string(300, 'z'));
   EXPECT_EQ(IoResult, 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(Streams, WritesThatAreNotReadyAreWaitedOnAndCompleted) {
   Fake().shortWrite = 50;
   Put(std::string(300, 'z'));
   DrainText(OutputText);
-  EXPECT_EQ(Fake().written_out, std::string(300, 'z'));
+  EXPECT_EQ(Fake().writtenOut, std::string(300, 'z'));
   EXPECT_EQ(IoResult, 0);
   // Blocks of 128, 128 and 44 bytes, in writes of at most 50: 3 + 3 + 1.
   EXPECT_EQ(CallsFrom(2),
@@ -193,7 +193,7 @@ TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
   IoResult = 0;
   Put("next");
   DrainText(OutputText);
-  EXPECT_EQ(Fake().written_out, "next");
+  EXPECT_EQ(Fake().writtenOut, "next");
   EXPECT_EQ(IoResult, 0);
 }
 
@@ -217,7 +217,7 @@ TEST_F(Streams, OpenFailuresRecordTheirCodeAndRetryNextTime) {
   Fake().outputKind = platform::FileKind::kDisk;
   Put("kept");
   DrainText(OutputText);
-  EXPECT_EQ(Fake().written_out, "kept");
+  EXPECT_EQ(Fake().writtenOut, "kept");
 
   Fake().inputOpen = false;
   EXPECT_EQ(TakeByte(InputText), kEndOfInput);

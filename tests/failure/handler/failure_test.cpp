@@ -97,7 +97,7 @@ TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
     fake::Reset();
     ResetStreams();
     WriteRuntimeErrorLine(c.number, static_cast<std::uintptr_t>(c.address));
-    EXPECT_EQ(Fake().written_out, c.line);
+    EXPECT_EQ(Fake().writtenOut, c.line);
     EXPECT_EQ(Fake().WriteCallsTo(1), 2) << "the line, then CR LF";
   }
 }
@@ -105,7 +105,7 @@ TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
 TEST_F(Report, RuntimeErrorLineComesAfterPendingOutput) {
   WriteString(OutputText, u"zadejte r:");
   WriteRuntimeErrorLine(203, 0xABCDEF12);
-  EXPECT_EQ(Fake().written_out, "zadejte r:Runtime error 203 at ABCDEF12\r\n");
+  EXPECT_EQ(Fake().writtenOut, "zadejte r:Runtime error 203 at ABCDEF12\r\n");
 }
 
 TEST_F(Report, FaultCodesMapToClassesAndNumbers) {
@@ -175,7 +175,7 @@ TEST_F(Report, OutOfMemoryIsReportedLikeAnyFailure) {
     ResetStreams();
     EXPECT_EQ(Guarded(bodies[i]), 1);
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(Fake().written_err, match, report)) << Fake().written_err;
+    ASSERT_TRUE(std::regex_match(Fake().writtenErr, match, report)) << Fake().writtenErr;
     addresses[i] = match[1].str();
   }
   EXPECT_NE(addresses[0], "00000000");
@@ -188,11 +188,11 @@ TEST_F(Report, OutOfMemoryIsReportedLikeAnyFailure) {
 TEST_F(Report, BodyThatReturnsEndsInRuntimeError217) {
   EXPECT_EQ(Guarded(&Returns), 217);
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(Fake().written_out, match,
+  ASSERT_TRUE(std::regex_match(Fake().writtenOut, match,
                                std::regex("Runtime error 217 at ([0-9A-F]{8,16})\r\n")))
-      << Fake().written_out;
+      << Fake().writtenOut;
   EXPECT_NE(std::stoull(match[1].str(), nullptr, 16), 0U);
-  EXPECT_EQ(Fake().written_err, "");
+  EXPECT_EQ(Fake().writtenErr, "");
 }
 
 TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {
@@ -209,16 +209,16 @@ TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {
     fake::Reset();
     ResetStreams();
     EXPECT_EQ(Guarded(c.body), c.exitCode);
-    EXPECT_EQ(Fake().written_out, c.line);
-    EXPECT_EQ(Fake().written_err, "");
+    EXPECT_EQ(Fake().writtenOut, c.line);
+    EXPECT_EQ(Fake().writtenErr, "");
   }
 }
 
 TEST_F(Report, ReportDrainsPendingOutputFirstAndEndsWithAnEmptyLine) {
   EXPECT_EQ(Guarded(&FaultWithMachinery), 1);
-  EXPECT_EQ(Fake().written_out, "pending");
+  EXPECT_EQ(Fake().writtenOut, "pending");
   EXPECT_EQ(
-      Fake().written_err,
+      Fake().writtenErr,
       "Exception EOverflow in module sphere.exe at 00000010.\r\nFloating point overflow.\r\n\r\n");
   ASSERT_EQ(Fake().writes.size(), 3U);
   EXPECT_EQ(Fake().writes[0].handle, 1) << "standard output is drained before the report";
@@ -230,8 +230,8 @@ TEST_F(Report, DrainFailureReplacesTheFirstFailure) {
   Fake().failCall = 3;  // StdHandle and KindOf of the output, then the drain's write
   Fake().failError = platform::error::kNoReader;
   EXPECT_EQ(Guarded(&FaultWithMachinery), 1);
-  EXPECT_EQ(Fake().written_out, "");
-  const std::string& err = Fake().written_err;
+  EXPECT_EQ(Fake().writtenOut, "");
+  const std::string& err = Fake().writtenErr;
   EXPECT_NE(err.find("Exception EInOutError in module sphere.exe at "), std::string::npos) << err;
   EXPECT_NE(err.find(".\r\nI/O error 232.\r\n\r\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("EOverflow"), std::string::npos) << "the first failure is never reported";
@@ -293,12 +293,12 @@ TEST_F(Report, FailuresAreOfferedToAnAttachedDebuggerFirst) {
       if (debugger == Debugger::kFilterDeclines) {
         // Raised on: the system ends the process with the failure's code.
         EXPECT_EQ(exitCode, static_cast<std::int32_t>(c.code));
-        EXPECT_EQ(Fake().written_err, "");
-        EXPECT_EQ(Fake().written_out, "") << "no report, no drain, no run-time error line";
+        EXPECT_EQ(Fake().writtenErr, "");
+        EXPECT_EQ(Fake().writtenOut, "") << "no report, no drain, no run-time error line";
       } else {
         EXPECT_EQ(exitCode, c.exitCode);
-        EXPECT_EQ(Fake().written_err.empty(), !c.reported) << Fake().written_err;
-        EXPECT_EQ(Fake().written_out.empty(), false) << "drained output or the error line";
+        EXPECT_EQ(Fake().writtenErr.empty(), !c.reported) << Fake().writtenErr;
+        EXPECT_EQ(Fake().writtenOut.empty(), false) << "drained output or the error line";
       }
     }
   }
