@@ -6,12 +6,11 @@
 #include <array>
 #include <cstdint>
 
-#include "console/number_text/number_text.h"
+#include "conversion_steps_internal.h"
 
 namespace sphere::digit_words {
 
 constexpr std::uint64_t kZeros = 0x3030303030303030U;            // '0' in every byte
-constexpr std::uint64_t kFirstDigitUnit = 1000000000000000000U;  // 10^18, the unit of g0
 
 // The eight decimal digits of two values below 10^4, given in the two
 // 32-bit lanes of a word, the first digit in the lowest byte: the lanes are

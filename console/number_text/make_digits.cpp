@@ -2,8 +2,8 @@
 #include <bit>
 
 #include "arithmetic/wide_integer.h"
-#include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
+#include "conversion_steps_internal.h"
 #include "make_digits_internal.h"
 
 namespace sphere {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/number_text/number_text.h"
+#include "conversion_steps_internal.h"
 
 namespace sphere {
 

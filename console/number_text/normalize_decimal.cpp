@@ -1,4 +1,4 @@
-#include "console/number_text/number_text.h"
+#include "conversion_steps_internal.h"
 #include "decimal_exponent_internal.h"
 
 namespace sphere {

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "app/program.h"
+#include "console/number_text/conversion_steps_internal.h"
 #include "console/number_text/number_text.h"
 #include "console/streams/text_streams.h"
 #include "failure/classes/failures.h"

@@ -13,6 +13,7 @@
 
 #include "app/constants.h"
 #include "arithmetic/extended.h"
+#include "console/number_text/conversion_steps_internal.h"
 #include "console/number_text/number_text.h"
 #include "console/streams/text_streams.h"
 #include "tests/support/fake_platform.h"
