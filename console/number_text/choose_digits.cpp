@@ -1,0 +1,64 @@
+#include <cstdint>
+
+#include "arithmetic/extended.h"
+#include "choose_digits_internal.h"
+#include "console/number_text/powers_of_ten.h"
+#include "conversion_steps_internal.h"
+#include "decimal_exponent_internal.h"
+#include "decimal_scaling_internal.h"
+#include "make_digits_internal.h"
+
+namespace sphere {
+
+namespace {
+
+// magnitude < 10, for a canonical magnitude below the infinities: the
+// encoding orders such values by exponent field, then by significand.
+constexpr bool BelowTen(Extended magnitude) {
+  return magnitude.signExponent < kTen.signExponent ||
+         (magnitude.signExponent == kTen.signExponent && magnitude.significand < kTen.significand);
+}
+
+// NormalizeDecimal(a) for a ≥ 10 (canonical, finite), taking its usual first
+// step directly: a scale k below 32 is one division by the first table's
+// entry, which cannot fail for such an a (the quotient lies between 1 and
+// a), and after it the loop mostly stops at once.
+Decimal NormalizeAboveTen(Extended magnitude) {
+  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
+  if (k == 0 || k >= 32) {
+    return NormalizeDecimal(magnitude);
+  }
+  unsigned flags = 0;
+  const Extended scaled = DivideByPrepared(
+      magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
+  const std::int32_t next = DecimalExponentEstimate(ExponentOf(scaled) - kExtendedBias);
+  if (next == 0) {
+    return Decimal{scaled, k};
+  }
+  const Decimal rest = NormalizeDecimal(scaled);
+  return Decimal{rest.scaled, k + rest.exponent};
+}
+
+}  // namespace
+
+FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals) {
+  Decimal decimal{magnitude, 0};
+  if (!BelowTen(magnitude)) {
+    decimal = NormalizeAboveTen(magnitude);
+    if (decimal.exponent >= kFirstExponentFormE) {
+      return FixedDigits{LeadingDigits{DigitString(0), 0}, decimal, false};
+    }
+  }
+  return FixedDigits{MakeLeadingDigits(decimal.scaled, decimal.exponent + 1 + decimals), decimal,
+                     true};
+}
+
+ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count) {
+  const DigitString g = MakeDigits(decimal.scaled, count);
+  if (g.Digit(0) == '1') {
+    return ExponentDigits{g, 0, decimal.exponent + 1};
+  }
+  return ExponentDigits{g, 1, decimal.exponent};
+}
+
+}  // namespace sphere
