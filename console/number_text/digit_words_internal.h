@@ -10,7 +10,7 @@
 
 namespace sphere::digit_words {
 
-constexpr std::uint64_t kZeros = 0x3030303030303030U;            // '0' in every byte
+constexpr std::uint64_t kZeros = 0x3030303030303030U;  // '0' in every byte
 
 // The eight decimal digits of two values below 10^4, given in the two
 // 32-bit lanes of a word, the first digit in the lowest byte: the lanes are
