@@ -21,6 +21,10 @@ class Draw {
   // True once in `n` draws on average.
   bool OneIn(std::int64_t n) { return Between(1, n) == 1; }
   bool Coin() { return (random_() & 1U) != 0; }
+  // A real number in [low, high), uniformly.
+  double Uniform(double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random_);
+  }
   template <typename T, std::size_t N>
   const T& Pick(const T (&items)[N]) {
     return items[static_cast<std::size_t>(Between(0, static_cast<std::int64_t>(N) - 1))];
