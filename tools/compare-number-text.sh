@@ -31,7 +31,7 @@ if ! grep -q 'number_text_identity: base' "$log"; then
     echo "compare-number-text: skipped, the base is not in this shallow clone (git fetch --unshallow)"
     exit 0
   fi
-  grep 'number_text_identity' "$log" >&2
+  grep -A2 'number_text_identity' "$log" >&2
   exit 1
 fi
 grep 'number_text_identity: base' "$log"
