@@ -7,15 +7,14 @@ using detail::Kind;
 namespace {
 
 // x ÷ y for finite non-zero operands, rounded once; divideWide(high, low,
-// divisor) is DivideWide or a method as exact.
+// divisor) is wide::Divide or a method as exact.
 template <typename DivideWideBy>
 Extended DivideFinite(bool negative, detail::Normalized x, detail::Normalized y,
                       DivideWideBy divideWide, unsigned& flags) {
   std::int32_t exponent = x.exponent - y.exponent + kExtendedBias;
   // Scale the dividend (high:low) so that the quotient has exactly 64 bits.
   // Either way its high half is below the divisor, whose top bit is set.
-  // Chosen by arithmetic rather than branches, which the processor could not
-  // predict.
+  // Branch-free.
   const auto smaller = static_cast<std::uint64_t>(x.significand < y.significand);
   const std::uint64_t high = x.significand >> (1 - smaller);
   const std::uint64_t low = (x.significand << 63) & (smaller - 1);
@@ -44,7 +43,7 @@ SPHERE_NOINLINE Extended DivideAny(Extended a, Extended b, unsigned& flags) {
 Extended Divide(Extended a, Extended b, unsigned& flags) {
   const bool negative = SignOf(a) != SignOf(b);
   const auto divideWide = [](std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
-    return detail::DivideWide(high, low, divisor);
+    return wide::Divide(high, low, divisor);
   };
   // Two normal operands, the usual case: nothing to sort out or normalize.
   if (detail::IsNormal(a) && detail::IsNormal(b)) {

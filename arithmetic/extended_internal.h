@@ -1,4 +1,15 @@
 // Helpers shared by the extended operations; private to this folder.
+//
+// Branches. The operations branch where the direction is the same for
+// nearly every operand: on the kind of an operand (normal, zero, NaN, ...)
+// and on the range of a result's exponent. Where the direction would
+// depend on the bits of the significands (whether a product reaches its top
+// bit, whether a dividend is below the divisor, which way a result rounds,
+// whether an estimated quotient is one too many), each way is about as
+// likely as the other, so the processor cannot predict it and a miss costs
+// more than the few instructions that make the choice by arithmetic on 0/1
+// values and masks. The code below says "branch-free" where it follows this
+// rule.
 #pragma once
 
 #include <bit>
@@ -57,7 +68,7 @@ constexpr Normalized Normalize(Extended a) {
 
 // The increment that rounds `value` to nearest, ties to even, given the bits
 // below it in `extra` (bit 63 the round bit, the rest sticky): 0 or 1,
-// computed without a branch the processor could not predict.
+// branch-free. Every rounding of the operations goes through here.
 constexpr std::uint64_t RoundingIncrement(std::uint64_t value, std::uint64_t extra) {
   return (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (value & 1U));
 }
@@ -75,10 +86,25 @@ constexpr Extended SignedInfinity(bool negative) {
   return MakeExtended(negative, 0x7FFF, kIntegerBit);
 }
 
-// high:low ÷ divisor for high < divisor, so that the quotient fits in 64
-// bits: the exact quotient, rounded down, and the remainder.
-constexpr WideQuotient DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
-  return wide::Divide(high, low, divisor);
+// The product of two significands with their integer bits set, which lies
+// in [2^126, 2^128), shifted left by `shift` (1 when it lies below 2^127,
+// else 0) so that its integer bit is at the top: significand:extra, the
+// significand with its integer bit set and the 64 bits below it (bit 63 the
+// round bit, the rest sticky). Its exponent is the sum of the operands'
+// exponents plus 1 − shift. Branch-free.
+struct ProductSignificand {
+  std::uint64_t significand;
+  std::uint64_t extra;
+  std::uint64_t shift;
+};
+
+SPHERE_ALWAYS_INLINE constexpr ProductSignificand MultiplySignificands(std::uint64_t a,
+                                                                       std::uint64_t b) {
+  const Uint128 product = wide::Multiply(a, b);
+  // With the top bit clear, one more shift brings the integer bit up.
+  const std::uint64_t shift = 1 - (product.high >> 63);
+  return ProductSignificand{(product.high << shift) | ((product.low >> 63) & shift),
+                            product.low << shift, shift};
 }
 
 // RoundAndPack for every exponent, out of line.
@@ -93,16 +119,17 @@ constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
   return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
 }
 
-// DivideWide for a divisor with its top bit set, whose WideReciprocal is
+// wide::Divide for a divisor with its top bit set, whose WideReciprocal is
 // known: two multiplications and a correction in place of a division
 // instruction (Möller and Granlund, "Improved division by invariant
-// integers", algorithm 4). Exact, under DivideWide's condition high < divisor.
+// integers", algorithm 4). Exact, under wide::Divide's condition
+// high < divisor.
 constexpr WideQuotient DivideWidePrepared(std::uint64_t high, std::uint64_t low,
                                           std::uint64_t divisor, std::uint64_t reciprocal) {
   const Uint128 estimate = wide::Add(wide::Multiply(reciprocal, high), Uint128{high + 1, low});
   std::uint64_t quotient = estimate.high;
   std::uint64_t remainder = low - quotient * divisor;
-  // One too many about half the time: corrected by arithmetic, not a branch.
+  // One too many about half the time: corrected branch-free.
   const std::uint64_t over = 0 - static_cast<std::uint64_t>(remainder > estimate.low);
   quotient += over;
   remainder += divisor & over;
@@ -123,8 +150,7 @@ inline Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t
     return RoundAndPackAnyExponent(negative, exponent, significand, extra, flags);
   }
   // A normal result that stays finite even when the rounding carries into
-  // the exponent: the usual case, rounded here without a call, and without
-  // a branch on the bits, which the processor could not predict.
+  // the exponent: the usual case, rounded here without a call, branch-free.
   significand += RoundingIncrement(significand, extra);
   if (significand == 0) {  // rounded up to 2^64
     significand = kIntegerBit;

@@ -10,14 +10,11 @@ namespace {
 // so that the usual case costs no call.
 SPHERE_ALWAYS_INLINE Extended MultiplyFinite(bool negative, detail::Normalized x,
                                              detail::Normalized y, unsigned& flags) {
-  const Uint128 product = wide::Multiply(x.significand, y.significand);
-  // With the top bit clear, one more shift brings the integer bit up; by
-  // arithmetic rather than a branch, which the processor could not predict.
-  const std::uint64_t shift = 1 - (product.high >> 63);
-  const std::uint64_t high = (product.high << shift) | ((product.low >> 63) & shift);
+  const detail::ProductSignificand product =
+      detail::MultiplySignificands(x.significand, y.significand);
   const std::int32_t exponent =
-      x.exponent + y.exponent - kExtendedBias + 1 - static_cast<std::int32_t>(shift);
-  return detail::RoundAndPack(negative, exponent, high, product.low << shift, flags);
+      x.exponent + y.exponent - kExtendedBias + 1 - static_cast<std::int32_t>(product.shift);
+  return detail::RoundAndPack(negative, exponent, product.significand, product.extra, flags);
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint
       flags |= fp::kUnderflow;
     }
   }
-  const bool roundBit = (extra & kIntegerBit) != 0;
-  const bool sticky = (extra << 1) != 0;
-  if (roundBit && (sticky || (significand & 1U) != 0)) {
+  if (RoundingIncrement(significand, extra) != 0) {
     ++significand;
     if (significand == 0) {
       significand = kIntegerBit;

@@ -32,10 +32,7 @@ Extended RoundToIntegral(Extended a, unsigned& flags) {
   const int fractionBits = 63 - scale;  // 1 to 64
   const std::uint64_t integral = fractionBits == 64 ? 0 : n.significand >> fractionBits;
   const std::uint64_t fraction = n.significand << (64 - fractionBits);
-  const bool roundBit = (fraction & detail::kIntegerBit) != 0;
-  const bool sticky = (fraction << 1) != 0;
-  const std::uint64_t rounded =
-      integral + ((roundBit && (sticky || (integral & 1U) != 0)) ? 1U : 0U);
+  const std::uint64_t rounded = integral + detail::RoundingIncrement(integral, fraction);
   if (rounded == 0) {
     return detail::SignedZero(negative);
   }

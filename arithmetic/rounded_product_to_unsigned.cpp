@@ -12,16 +12,14 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
     unsigned flags = 0;
     return IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
   }
-  // The product as significand × 2^(scale − 63), rounded to 64 bits. The
-  // steps that depend on the bits are arithmetic rather than branches, which
-  // the processor could not predict.
-  const Uint128 product = wide::Multiply(a.significand, b.significand);
-  const std::uint64_t shift = 1 - (product.high >> 63);  // 1 when the top bit is clear
-  std::int32_t scale =
-      ExponentOf(a) + ExponentOf(b) - 2 * kExtendedBias + 1 - static_cast<std::int32_t>(shift);
-  std::uint64_t significand = (product.high << shift) | ((product.low >> 63) & shift);
-  const std::uint64_t extra = product.low << shift;
-  significand += detail::RoundingIncrement(significand, extra);
+  // The product as significand × 2^(scale − 63), rounded to 64 bits,
+  // branch-free.
+  const detail::ProductSignificand product =
+      detail::MultiplySignificands(a.significand, b.significand);
+  std::int32_t scale = ExponentOf(a) + ExponentOf(b) - 2 * kExtendedBias + 1 -
+                       static_cast<std::int32_t>(product.shift);
+  std::uint64_t significand =
+      product.significand + detail::RoundingIncrement(product.significand, product.extra);
   if (significand == 0) {  // rounded up to 2^64
     significand = detail::kIntegerBit;
     ++scale;

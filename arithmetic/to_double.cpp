@@ -40,28 +40,23 @@ double ToDouble(Extended a, unsigned& flags) {
   if (exponent < 1) {
     exponent = 0;
   }
+  // The bits kept, and those dropped as RoundingIncrement takes them: the
+  // first one dropped at bit 63. Beyond 64 places only a sticky bit is left.
   std::uint64_t kept = 0;
-  bool roundBit = false;
-  bool sticky = false;
+  std::uint64_t dropped = 1;
   if (drop < 64) {
     kept = n.significand >> drop;
-    roundBit = ((n.significand >> (drop - 1)) & 1U) != 0;
-    sticky = (n.significand & ((std::uint64_t{1} << (drop - 1)) - 1)) != 0;
+    dropped = n.significand << (64 - drop);
   } else if (drop == 64) {
-    roundBit = true;  // the integer bit
-    sticky = (n.significand << 1) != 0;
-  } else {
-    sticky = true;
+    dropped = n.significand;
   }
-  if (roundBit || sticky) {
+  if (dropped != 0) {
     flags |= exponent == 0 ? fp::kUnderflow : 0U;
   }
-  if (roundBit && (sticky || (kept & 1U) != 0)) {
-    ++kept;
-    if (kept == (std::uint64_t{1} << 53)) {
-      kept >>= 1;
-      ++exponent;
-    }
+  kept += detail::RoundingIncrement(kept, dropped);
+  if (kept == (std::uint64_t{1} << 53)) {
+    kept >>= 1;
+    ++exponent;
   }
   if (exponent >= detail::binary64::kMaxExponent) {
     flags |= fp::kOverflow;

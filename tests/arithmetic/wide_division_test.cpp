@@ -20,7 +20,7 @@ void ExpectExact(Dividend u, std::uint64_t divisor) {
   const WideQuotient exact = wide::portable::Divide(u.high, u.low, divisor);
   const std::uint64_t quotient = exact.quotient;
   const std::uint64_t remainder = exact.remainder;
-  const WideQuotient direct = DivideWide(u.high, u.low, divisor);
+  const WideQuotient direct = wide::Divide(u.high, u.low, divisor);
   const WideQuotient prepared = DivideWidePrepared(u.high, u.low, divisor, WideReciprocal(divisor));
   EXPECT_EQ(direct.quotient, quotient) << std::hex << u.high << ':' << u.low << " / " << divisor;
   EXPECT_EQ(direct.remainder, remainder) << std::hex << u.high << ':' << u.low << " / " << divisor;
