@@ -4,8 +4,6 @@
 
 namespace sphere {
 
-InputStream InputText;
-
 namespace {
 
 constexpr std::uint8_t kCtrlZ = 26;

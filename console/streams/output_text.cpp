@@ -6,13 +6,7 @@
 
 namespace sphere {
 
-OutputStream OutputText;
-
 namespace {
-
-// The ANSI code page of both streams, read once at start-up; until then the
-// system's current page.
-std::uint32_t ansiCodePage = platform::kCurrentAnsiCodePage;
 
 constexpr std::int32_t kSpaceBlock = 64;
 constexpr std::array<std::uint8_t, kSpaceBlock> kSpaces = [] {
@@ -56,38 +50,6 @@ bool WriteOut(OutputStream& stream) {
 }
 
 }  // namespace
-
-std::uint32_t StreamCodePage() { return ansiCodePage; }
-
-void ResetStreams() {
-  InputText = InputStream{};
-  OutputText = OutputStream{};
-  ansiCodePage = platform::AnsiCodePage();
-}
-
-std::int32_t WriteAll(platform::Handle handle, const std::uint8_t* bytes, std::int32_t count) {
-  while (count > 0) {
-    const platform::IoOutcome outcome = platform::WriteFile(handle, bytes, count);
-    if (outcome.status == platform::IoStatus::kNotReady) {
-      // A non-blocking pipe or socket without room: wait, then go on.
-      const std::int32_t error = platform::WaitUntilReady(handle, platform::Direction::kWrite);
-      if (error != 0) {
-        return error;
-      }
-      continue;
-    }
-    if (outcome.status == platform::IoStatus::kFailed) {
-      return outcome.error;
-    }
-    if (outcome.count <= 0) {
-      return platform::error::kGeneralFailure;  // no progress: stop rather than spin
-    }
-    const std::int32_t written = std::min(outcome.count, count);
-    bytes += written;
-    count -= written;
-  }
-  return 0;
-}
 
 void PutBytes(OutputStream& stream, const std::uint8_t* bytes, std::int32_t count) {
   if (stream.mode != StreamMode::kWriting && !OpenOutput(stream)) {
@@ -133,7 +95,7 @@ void WriteString(OutputStream& stream, std::u16string_view text) {
       --take;
     }
     const std::int32_t count =
-        platform::WideToAnsi(ansiCodePage, text.data(), static_cast<std::int32_t>(take),
+        platform::WideToAnsi(StreamCodePage(), text.data(), static_cast<std::int32_t>(take),
                              bytes.data(), static_cast<std::int32_t>(bytes.size()));
     PutBytes(stream, bytes.data(), count);
     text.remove_prefix(take);
@@ -141,8 +103,7 @@ void WriteString(OutputStream& stream, std::u16string_view text) {
 }
 
 void WriteLineEnd(OutputStream& stream) {
-  static constexpr std::array<std::uint8_t, 2> kLineEnd{13, 10};
-  PutBytes(stream, kLineEnd.data(), 2);
+  PutBytes(stream, kLineEnd.data(), static_cast<std::int32_t>(kLineEnd.size()));
   FlushText(stream);
 }
 
@@ -156,11 +117,6 @@ void DrainText(OutputStream& stream) {
   if (stream.mode == StreamMode::kWriting) {
     WriteOut(stream);
   }
-}
-
-void CloseStreams() {
-  // Standard input needs nothing; both handles stay open.
-  DrainText(OutputText);
 }
 
 }  // namespace sphere

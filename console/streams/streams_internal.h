@@ -1,4 +1,5 @@
-// What the two text streams share; private to this folder.
+// What the stream state (stream_state.cpp) gives the input and output
+// operations; private to this folder.
 #pragma once
 
 #include <cstdint>

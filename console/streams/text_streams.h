@@ -97,6 +97,9 @@ void CheckIo();
 // Takes the pending code (and clears it) into a new EInOutError.
 EInOutError CreateIoFailure(std::uintptr_t address);
 
+// The line end of every line the program writes: CR LF.
+inline constexpr std::array<std::uint8_t, 2> kLineEnd{13, 10};
+
 // Writes all `count` bytes to `handle`, continuing after short writes and
 // waiting whenever the handle has no room. On a failure (of a write or of a
 // wait) returns the system error number; 0 on success.

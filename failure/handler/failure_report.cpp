@@ -4,6 +4,7 @@
 #include "console/streams/text_streams.h"
 #include "failure/handler/report.h"
 #include "platform/platform.h"
+#include "report_internal.h"
 
 namespace sphere {
 
@@ -28,8 +29,6 @@ class BoundedText {
   std::int32_t length_ = 0;
 };
 
-constexpr std::u16string_view kHexDigits = u"0123456789ABCDEF";
-
 }  // namespace
 
 std::int32_t FormatFailureReport(const Exception& failure, std::uintptr_t address, char16_t* buffer,
@@ -42,7 +41,7 @@ std::int32_t FormatFailureReport(const Exception& failure, std::uintptr_t addres
 
   std::array<char16_t, 8> hex{};
   for (std::size_t i = 0; i < hex.size(); ++i) {
-    hex[hex.size() - 1 - i] = kHexDigits[(relative >> (4 * i)) & 0xFU];
+    hex[hex.size() - 1 - i] = static_cast<char16_t>(kHexDigits[(relative >> (4 * i)) & 0xFU]);
   }
   const std::u16string_view message = failure.Message();
   const bool fullStop = !message.empty() && message.back() != u'.';
@@ -72,9 +71,8 @@ void ReportFailure(const Exception& failure, std::uintptr_t address) {
                                                  static_cast<std::int32_t>(bytes.size()));
   const platform::Handle error = platform::StdHandle(platform::StdHandleId::kError);
   if (error != platform::kInvalidHandle) {
-    static constexpr std::array<std::uint8_t, 2> kLineEnd{13, 10};
     WriteAll(error, bytes.data(), count);
-    WriteAll(error, kLineEnd.data(), 2);
+    WriteAll(error, kLineEnd.data(), static_cast<std::int32_t>(kLineEnd.size()));
   }
 }
 

@@ -4,14 +4,9 @@
 #include "console/streams/text_streams.h"
 #include "failure/handler/report.h"
 #include "platform/platform.h"
+#include "report_internal.h"
 
 namespace sphere {
-
-namespace {
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-}  // namespace
 
 void WriteRuntimeErrorLine(std::int32_t number, std::uintptr_t address) {
   // The number ends at column 17 and the address at column 29; an address of
@@ -41,9 +36,8 @@ void WriteRuntimeErrorLine(std::int32_t number, std::uintptr_t address) {
   DrainText(OutputText);
   const platform::Handle output = platform::StdHandle(platform::StdHandleId::kOutput);
   if (output != platform::kInvalidHandle) {
-    static constexpr std::array<std::uint8_t, 2> kLineEnd{13, 10};
     WriteAll(output, line.data(), static_cast<std::int32_t>(length));
-    WriteAll(output, kLineEnd.data(), 2);
+    WriteAll(output, kLineEnd.data(), static_cast<std::int32_t>(kLineEnd.size()));
   }
 }
 
