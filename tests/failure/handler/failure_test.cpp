@@ -146,6 +146,7 @@ void OutOfMemoryWithMachinery() {
 }
 void Returns() {}
 void OutOfMemoryWithoutMachinery() { RaiseOutOfMemory(0x4321); }
+void OutOfMemoryObjectWithoutMachinery() { throw EOutOfMemory(0x5678); }
 void FaultWithoutMachinery() { throw FaultRecord{fault::kFloatOverflow, 0x777}; }
 void ObjectWithoutMachinery() { throw Custom(u"early", 0x99); }
 void FaultWithMachinery() {
@@ -202,6 +203,7 @@ TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {
     std::string line;
   } cases[] = {
       {&OutOfMemoryWithoutMachinery, 203, "Runtime error 203 at 00004321\r\n"},
+      {&OutOfMemoryObjectWithoutMachinery, 203, "Runtime error 203 at 00005678\r\n"},
       {&FaultWithoutMachinery, 205, "Runtime error 205 at 00000777\r\n"},
       {&ObjectWithoutMachinery, 217, "Runtime error 217 at 00000099\r\n"},
   };
