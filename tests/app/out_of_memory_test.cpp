@@ -1,0 +1,152 @@
+// The program's own allocation functions, linked into this test binary as
+// into the program, so that every allocation here goes through them: each
+// block holds the whole size asked for, and a request that cannot be met
+// raises the program's out-of-memory failure, at the address of the
+// request.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "compiler/compiler.h"
+#include "console/streams/text_streams.h"
+#include "failure/handler/handler.h"
+#include "tests/support/fake_platform.h"
+
+namespace sphere {
+namespace {
+
+using fake::Fake;
+
+// Blocks of many sizes, all alive at once, each filled to its end with a
+// byte of its own and then read back: a block shorter than asked for lets
+// its neighbours' filling show through (or, under AddressSanitizer, is
+// reported at the first byte past its end).
+TEST(Allocation, EveryBlockHoldsTheWholeSizeAskedFor) {
+  const std::size_t sizes[] = {1, 2, 7, 16, 24, 33, 100, 255, 4096, 65537, 1 << 20};
+  struct Block {
+    unsigned char* bytes;
+    std::size_t size;
+    bool array;
+  };
+  std::vector<Block> blocks;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::size_t size : sizes) {
+      const bool array = blocks.size() % 2 == 1;
+      void* memory = array ? ::operator new[](size) : ::operator new(size);
+      ASSERT_NE(memory, nullptr);
+      blocks.push_back(Block{static_cast<unsigned char*>(memory), size, array});
+    }
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    for (std::size_t j = 0; j < blocks[i].size; ++j) {
+      blocks[i].bytes[j] = static_cast<unsigned char>(i + 1);
+    }
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    std::size_t intact = 0;
+    for (std::size_t j = 0; j < blocks[i].size; ++j) {
+      intact += blocks[i].bytes[j] == static_cast<unsigned char>(i + 1) ? 1 : 0;
+    }
+    EXPECT_EQ(intact, blocks[i].size) << "block " << i << " of " << blocks[i].size << " bytes";
+  }
+  for (const Block& block : blocks) {
+    if (block.array) {
+      ::operator delete[](block.bytes);
+    } else {
+      ::operator delete(block.bytes);
+    }
+  }
+}
+
+TEST(Allocation, RequestsOfNothingGiveDistinctBlocks) {
+  void* first = ::operator new(0);
+  void* second = ::operator new[](0);
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  ::operator delete(first);
+  ::operator delete[](second);
+}
+
+// More than any address space holds.
+constexpr std::size_t kTooMuch = std::numeric_limits<std::size_t>::max() - 4096;
+
+// The request that cannot be met, in a function of its own: the failure's
+// address is the one right after the request, inside this function.
+SPHERE_NOINLINE void RequestTooMuch() {
+  // Read at run time: a size known to the compiler is refused at build time.
+  const volatile std::size_t size = kTooMuch;
+  void* memory = ::operator new(size);
+  ::operator delete(memory);  // never reached: the request raises
+}
+
+bool InsideRequestTooMuch(std::uintptr_t address) {
+  const auto start = reinterpret_cast<std::uintptr_t>(&RequestTooMuch);
+  return address > start && address < start + 4096;
+}
+
+void TooMuchWithMachinery() {
+  StartFailureMachinery();
+  RequestTooMuch();
+}
+void TooMuchWithoutMachinery() { RequestTooMuch(); }
+
+std::int32_t Guarded(void (*body)()) {
+  try {
+    RunGuarded(body, &HaltProgram);
+  } catch (const fake::FakeExit& exit) {
+    return exit.code;
+  }
+}
+
+// While the failure machinery is in place the report names EOutOfMemory;
+// before it starts, the run-time error line gives 203. Either way the
+// address is that of the request, where std::bad_alloc would have given
+// the handler's own.
+TEST(Allocation, ARequestThatCannotBeMetRaisesTheOutOfMemoryFailure) {
+  const struct {
+    const char* name;
+    void (*body)();
+    std::int32_t exitCode;
+    const char* output;  // standard output, the address's digits captured
+    const char* error;   // standard error, the same
+  } cases[] = {
+      {"with the machinery", &TooMuchWithMachinery, 1, "",
+       "Exception EOutOfMemory in module sphere\\.exe at ([0-9A-F]{8})\\.\r\nOut of "
+       "memory\\.\r\n\r\n"},
+      {"without the machinery", &TooMuchWithoutMachinery, 203,
+       "Runtime error 203 at ([0-9A-F]{8,16})\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset().moduleName = "sphere.exe";
+    ResetStreams();
+    EXPECT_EQ(Guarded(c.body), c.exitCode);
+    std::smatch output;
+    std::smatch error;
+    ASSERT_TRUE(std::regex_match(Fake().written_out, output, std::regex(c.output)))
+        << Fake().written_out;
+    ASSERT_TRUE(std::regex_match(Fake().written_err, error, std::regex(c.error)))
+        << Fake().written_err;
+    if (c.exitCode == runtime_error::kOutOfMemory) {
+      const auto address = static_cast<std::uintptr_t>(std::stoull(output[1].str(), nullptr, 16));
+      EXPECT_TRUE(InsideRequestTooMuch(address)) << output[1].str();
+    } else {
+      // The fake places the module at the address rounded down to 16 MiB.
+      const auto start = reinterpret_cast<std::uintptr_t>(&RequestTooMuch);
+      const auto relative = static_cast<std::uintptr_t>(std::stoull(error[1].str(), nullptr, 16));
+      EXPECT_TRUE(InsideRequestTooMuch((start & ~std::uintptr_t{0xFFFFFF}) + relative))
+          << error[1].str();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sphere
