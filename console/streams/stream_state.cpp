@@ -12,16 +12,16 @@ namespace {
 
 // The ANSI code page of both streams, read once at start-up; until then the
 // system's current page.
-std::uint32_t ansiCodePage = platform::kCurrentAnsiCodePage;
+std::uint32_t AnsiCodePageOfStreams = platform::kCurrentAnsiCodePage;
 
 }  // namespace
 
-std::uint32_t StreamCodePage() { return ansiCodePage; }
+std::uint32_t StreamCodePage() { return AnsiCodePageOfStreams; }
 
 void ResetStreams() {
   InputText = InputStream{};
   OutputText = OutputStream{};
-  ansiCodePage = platform::AnsiCodePage();
+  AnsiCodePageOfStreams = platform::AnsiCodePage();
 }
 
 void CloseStreams() {

@@ -131,10 +131,10 @@ TEST(Allocation, ARequestThatCannotBeMetRaisesTheOutOfMemoryFailure) {
     EXPECT_EQ(Guarded(c.body), c.exitCode);
     std::smatch output;
     std::smatch error;
-    ASSERT_TRUE(std::regex_match(Fake().written_out, output, std::regex(c.output)))
-        << Fake().written_out;
-    ASSERT_TRUE(std::regex_match(Fake().written_err, error, std::regex(c.error)))
-        << Fake().written_err;
+    ASSERT_TRUE(std::regex_match(Fake().writtenOut, output, std::regex(c.output)))
+        << Fake().writtenOut;
+    ASSERT_TRUE(std::regex_match(Fake().writtenErr, error, std::regex(c.error)))
+        << Fake().writtenErr;
     if (c.exitCode == runtime_error::kOutOfMemory) {
       const auto address = static_cast<std::uintptr_t>(std::stoull(output[1].str(), nullptr, 16));
       EXPECT_TRUE(InsideRequestTooMuch(address)) << output[1].str();
