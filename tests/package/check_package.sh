@@ -6,6 +6,7 @@
 #   check_package.sh files    OUT_DIR             the file list, owners and modes
 #   check_package.sh run      OUT_DIR MAN_PAGE    unpacks into a scratch root and runs
 #                                                 the installed program
+#   check_package.sh hardened OUT_DIR             the installed program's ELF hardening
 #   check_package.sh lintian  OUT_DIR             lintian's findings (skipped without it)
 #   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
 #
@@ -165,6 +166,41 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     [[ "$top" == "sphere ($version) "* ]] ||
       fail "the change log's newest entry is '$top', not version $version"
     echo "installed program, manual page and change log as expected"
+    ;;
+
+  hardened)
+    out=$1
+    package=$(package_in "$out")
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT
+    dpkg-deb -x "$package" "$root"
+    program=$root/usr/bin/sphere
+    # Read from the ELF file itself: hardening-check takes a static
+    # position-independent program for one without PIE.
+    header=$(readelf -hW "$program")
+    segments=$(readelf -lW "$program")
+    dynamic=$(readelf -dW "$program")
+    sections=$(readelf -SW "$program")
+    grep -Eq '^ *Type: +DYN ' <<<"$header" || fail "not position-independent: $(grep Type: <<<"$header")"
+    grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
+      fail "no BIND_NOW in the dynamic section"
+    stack=$(awk '$1 == "GNU_STACK" { print $7 }' <<<"$segments")
+    [ -n "$stack" ] || fail "no GNU_STACK segment"
+    [[ "$stack" != *E* ]] || fail "the stack is executable (GNU_STACK flags $stack)"
+    relro=$(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments")
+    [ -n "$relro" ] || fail "no GNU_RELRO segment"
+    # The .got.plt section, when there is one, lies inside GNU_RELRO: with
+    # BIND_NOW the loader fills it at start-up and then makes it read-only.
+    got_plt=$(sed -n 's/^ *\[ *[0-9]*\] \.got\.plt  *[A-Z]*  *\([0-9a-f]*\) [0-9a-f]* \([0-9a-f]*\) .*/\1 \2/p' \
+      <<<"$sections")
+    if [ -n "$got_plt" ]; then
+      read -r relro_start relro_size <<<"$relro"
+      read -r got_start got_size <<<"$got_plt"
+      ((0x$got_start >= relro_start && 0x$got_start + 0x$got_size <= relro_start + relro_size)) ||
+        fail ".got.plt at 0x$got_start (0x$got_size bytes) lies outside GNU_RELRO ($relro)"
+    fi
+    echo "ELF program: position-independent, BIND_NOW, .got.plt read-only after start-up" \
+      "${got_plt:+(inside GNU_RELRO)}${got_plt:-(none)}, stack not executable"
     ;;
 
   lintian)
