@@ -14,11 +14,20 @@
 #                              at start-up and their tables made read-only
 #
 # Each flag is tried on the compiler first and left out where the compiler or
-# the target refuses it. The Windows linker's flags (dynamic base, NX,
-# high-entropy addresses) are in the MinGW toolchain file. Included from the
-# top-level CMakeLists.txt before the first target.
+# the target refuses it. Included from the top-level CMakeLists.txt before the
+# first target.
+#
+# MinGW builds take none of the compiler's flags: the stack protector's and
+# the checked functions' run-time support there is GCC's libssp, which seeds
+# the canary from ADVAPI32.dll, and the Windows program imports from
+# KERNEL32.dll and the C run-time library alone. The Windows linker's flags
+# (dynamic base, NX, high-entropy addresses) are in the MinGW toolchain file.
 
 if(MSVC)
+  return()
+endif()
+if(MINGW)
+  message(STATUS "Hardening: the Windows linker's flags only (see the MinGW toolchain file)")
   return()
 endif()
 
@@ -43,7 +52,7 @@ function(_sphere_try_hardening variable where)
   if(where STREQUAL "COMPILE")
     string(APPEND CMAKE_REQUIRED_FLAGS " ${flags}")
   endif()
-  set(CMAKE_REQUIRED_LINK_OPTIONS ${ARGN})
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${_sphere_hardening_link} ${ARGN})
   set(CMAKE_REQUIRED_QUIET ON)
   check_cxx_source_compiles("#include <cstring>
 int main(int argc, char** argv) { char buffer[64]; std::strcpy(buffer, argv[argc - 1]); return buffer[0]; }"
@@ -51,6 +60,7 @@ int main(int argc, char** argv) { char buffer[64]; std::strcpy(buffer, argv[argc
 endfunction()
 
 set(_sphere_hardening_used "")
+set(_sphere_hardening_link "")
 foreach(_sphere_flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "SPHERE_HAVE${_sphere_flag}" _sphere_variable)
   string(TOUPPER "${_sphere_variable}" _sphere_variable)
@@ -58,8 +68,9 @@ foreach(_sphere_flag -fstack-protector-strong -fstack-clash-protection -fcf-prot
   if(${_sphere_variable})
     add_compile_options(${_sphere_flag})
     # The protector's run-time support is a library of its own on some
-    # targets (MinGW): the link step has to hear of it too.
+    # targets: the link step has to hear of it too.
     add_link_options(${_sphere_flag})
+    list(APPEND _sphere_hardening_link ${_sphere_flag})
     list(APPEND _sphere_hardening_used ${_sphere_flag})
   endif()
 endforeach()

@@ -21,4 +21,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The runtime libraries are linked statically, so the .exe needs no DLL
 # beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+#
+# The image is marked for address-space layout randomisation (--dynamicbase,
+# which keeps the relocations the loader needs for it) and for a
+# non-executable stack and heap (--nxcompat); a 64-bit image may be placed
+# anywhere in the 64-bit address space (--high-entropy-va). The linker of
+# Debian 12 does all of this by default; the flags say so for older ones.
+# No link time in the header (--no-insert-timestamp): the same sources give
+# the same bytes.
+set(_sphere_mingw_link_flags -static -static-libgcc -static-libstdc++ -Wl,--dynamicbase -Wl,--nxcompat)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
+  list(APPEND _sphere_mingw_link_flags -Wl,--high-entropy-va)
+endif()
+list(APPEND _sphere_mingw_link_flags -Wl,--no-insert-timestamp)
+list(JOIN _sphere_mingw_link_flags " " CMAKE_EXE_LINKER_FLAGS_INIT)
