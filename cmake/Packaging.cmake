@@ -2,22 +2,44 @@
 #
 #   cmake --install build --prefix P    P/bin/sphere, P/share/man/man1/sphere.1.gz and
 #                                       P/share/doc/sphere/ (copyright, changelog.gz);
-#                                       P/bin/sphere.exe and P/README.md on Windows
+#                                       P/bin/sphere.exe, P/README.md, P/LICENSE and
+#                                       P/THIRD-PARTY-NOTICES.txt on Windows
 #   cmake --build build --target package
 #                                       sphere_<version>_<arch>.deb on Linux,
 #                                       sphere-<version>-win64.zip (win32) on Windows
 #
 # The version is the project's (project() in the top-level CMakeLists.txt).
+# The packages come out the same, byte for byte, from the same sources: their
+# times are SOURCE_DATE_EPOCH, the time of the last commit when it is not set
+# (cmake/PackageEpoch.cmake), and their modes do not depend on the umask.
 # Included once, from the end of the top-level CMakeLists.txt.
 
 include(GNUInstallDirs)
 
+# The folders that an installation makes, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+
 install(TARGETS sphere RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(WIN32)
-  # A Windows user unpacks the zip and finds the README beside bin/.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  # A Windows user unpacks the zip and finds the README, the licence and the
+  # notices of the run-time libraries linked into the program beside bin/.
+  include(${PROJECT_SOURCE_DIR}/cmake/WindowsNotices.cmake)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  if(SPHERE_NOTICES)
+    install(FILES ${SPHERE_NOTICES} DESTINATION .)
+  endif()
 else()
+  # The compilers' version strings (.comment) tell the user of the program
+  # nothing: they are taken out of the installed program, after the strip of
+  # an installation with --strip or of a package.
+  if(CMAKE_OBJCOPY AND NOT APPLE)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/sphere\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
   # The manual page with the version filled in, and the package's documents:
   # the copyright note and the change log, which Debian wants in every
   # package. The page and the change log are installed compressed, gzip -9n,
@@ -66,6 +88,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "error and exit status 1.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
+# The time of every file in a package, read when CPack runs.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageEpoch.cmake)
+set(CPACK_SPHERE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -21,6 +21,10 @@ target_sources(sphere PRIVATE ${PROJECT_BINARY_DIR}/windows/sphere.rc)
 set_source_files_properties(${PROJECT_BINARY_DIR}/windows/sphere.rc PROPERTIES OBJECT_DEPENDS
                                                                           ${SPHERE_RC_MANIFEST})
 
-# The image version in the PE header: CMake passes it to the linker from the
-# target's VERSION (major.minor).
-set_target_properties(sphere PROPERTIES VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+# The image version in the PE header. CMake passes the linker an image
+# version of its own, from the target's VERSION property, after the link
+# flags; the VERSION property would also rename the program in a cross build
+# (sphere.exe-1.0 and a symbolic link), so the flag goes with the libraries,
+# which come after CMake's.
+target_link_libraries(sphere PRIVATE
+  -Wl,--major-image-version,${PROJECT_VERSION_MAJOR},--minor-image-version,${PROJECT_VERSION_MINOR})

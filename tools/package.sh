@@ -3,8 +3,9 @@
 # (this machine's build) and aarch64, the zip for Windows x64 and, when its
 # toolchain file is there, the zip for 32-bit Windows. Each comes from the
 # package target (CPack) of a Release build of the program alone, in
-# build-package/<target>. Installs nothing: tools/install-cross.sh installs
-# the cross compilers.
+# build-package/<target> (SPHERE_PACKAGE_BUILDS names another folder for the
+# builds). Installs nothing: tools/install-cross.sh installs the cross
+# compilers.
 # Usage: tools/package.sh [folder, default dist]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ rm -f "$out"/sphere_*.deb "$out"/sphere-*.zip
 # and copies what it made to the folder.
 package() {
   local name=$1 toolchain=${2:-}
-  local build=build-package/$name
+  local build=${SPHERE_PACKAGE_BUILDS:-build-package}/$name
   printf '\n== %s\n' "$name"
   local options=(-DCMAKE_BUILD_TYPE=Release -DSPHERE_TESTS=OFF)
   if [ -n "$toolchain" ]; then
