@@ -36,7 +36,7 @@ stage_started=$(date +%s)
 step "native end-to-end suite ($native)"
 e2e=$native/tests/e2e/e2e_test
 if [ ! -x "$e2e" ]; then
-  cmake -S . -B "$native" -DSPHERE_WERROR=ON
+  cmake -S . -B "$native" -DSPHERE_WERROR=ON -DSPHERE_TESTS=ON
   cmake --build "$native" "$jobs" --target e2e_test
 fi
 
@@ -62,7 +62,7 @@ linux_target() {
 
   step "Linux $name build ($dir)"
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSPHERE_TARGET_PREFIX="$gtest_prefix" \
-    -DSPHERE_WERROR=ON >/dev/null
+    -DSPHERE_WERROR=ON -DSPHERE_TESTS=ON >/dev/null
   cmake --build "$dir" "$jobs"
 
   step "$name unit, reference and differential tests under $qemu"
