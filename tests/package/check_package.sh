@@ -7,7 +7,8 @@
 #   check_package.sh run      OUT_DIR MAN_PAGE    unpacks into a scratch root and runs
 #                                                 the installed program
 #   check_package.sh hardened OUT_DIR             the installed program's ELF hardening
-#   check_package.sh lintian  OUT_DIR             lintian's findings (skipped without it)
+#   check_package.sh lintian  OUT_DIR             no lintian tag but the overrides (skipped
+#                                                 without lintian)
 #   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
 #
 # SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build.
@@ -210,9 +211,10 @@ drwxr-xr-x root/root ./usr/share/man/man1/
       echo "lintian is not installed"
       exit 77
     fi
-    # Errors and warnings fail; the informational tags are shown.
-    lintian --display-info --pedantic --fail-on error,warning "$package"
-    echo "lintian: no error or warning"
+    # Any tag fails, down to the informational and pedantic ones; an override
+    # in doc/lintian-overrides states its reason.
+    lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package"
+    echo "lintian: no tag but the overrides"
     ;;
 
   man)
