@@ -110,6 +110,8 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The program is linked statically: it depends on no other package.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  # The archive's member modes, whatever the umask.
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMemberModes.cmake)
 
   # The architecture is the target's, not that of the machine that runs
   # CPack: a cross build for aarch64 gives an arm64 package.
