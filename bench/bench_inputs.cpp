@@ -65,4 +65,21 @@ std::vector<std::string> RadiusTokens(std::size_t count) {
   return tokens;
 }
 
+std::vector<ExtendedOperands> ExtendedOperandPairs(std::size_t count) {
+  std::mt19937_64 random(31415926);
+  std::uniform_int_distribution<int> exponent(-64, 64);
+  std::uniform_int_distribution<int> sign(0, 1);
+  const auto draw = [&] {
+    return MakeExtended(sign(random) == 1,
+                        static_cast<std::uint16_t>(kExtendedBias + exponent(random)),
+                        random() | 0x8000000000000000U);
+  };
+  std::vector<ExtendedOperands> pairs(count);
+  for (ExtendedOperands& pair : pairs) {
+    pair.a = draw();
+    pair.b = draw();
+  }
+  return pairs;
+}
+
 }  // namespace sphere::bench

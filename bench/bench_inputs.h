@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "arithmetic/extended.h"
+
 namespace sphere::bench {
 
 // How many inputs each benchmark cycles through: enough that no branch
@@ -22,5 +24,14 @@ std::vector<double> SphereFigures(std::size_t count);
 // point ("12.75", ".5", "3.") or with an exponent ("2.5e-3", "6E+12"), the
 // three forms equally often.
 std::vector<std::string> RadiusTokens(std::size_t count);
+
+// Operand pairs for the extended operations: normal operands of either sign
+// within 2^±64, so that no result leaves the normal range and the operations
+// take their common path.
+struct ExtendedOperands {
+  Extended a;
+  Extended b;
+};
+std::vector<ExtendedOperands> ExtendedOperandPairs(std::size_t count);
 
 }  // namespace sphere::bench

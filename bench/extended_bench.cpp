@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "arithmetic/extended.h"
@@ -14,30 +13,11 @@
 
 namespace {
 
-struct Operands {
-  sphere::Extended a;
-  sphere::Extended b;
-};
+using Operands = sphere::bench::ExtendedOperands;
 
-// Normal operands of either sign within 2^±64, so that no result leaves the
-// normal range and the operations take their common path.
 const std::vector<Operands>& OperandPairs() {
-  static const std::vector<Operands> pairs = [] {
-    std::mt19937_64 random(31415926);
-    std::uniform_int_distribution<int> exponent(-64, 64);
-    std::uniform_int_distribution<int> sign(0, 1);
-    const auto draw = [&] {
-      return sphere::MakeExtended(
-          sign(random) == 1, static_cast<std::uint16_t>(sphere::kExtendedBias + exponent(random)),
-          random() | 0x8000000000000000U);
-    };
-    std::vector<Operands> result(sphere::bench::kInputCount);
-    for (Operands& pair : result) {
-      pair.a = draw();
-      pair.b = draw();
-    }
-    return result;
-  }();
+  static const std::vector<Operands> pairs =
+      sphere::bench::ExtendedOperandPairs(sphere::bench::kInputCount);
   return pairs;
 }
 

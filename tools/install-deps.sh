@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev  # unit and end-to-end tests
   clang libclang-rt-14-dev   # sanitizers and libFuzzer
   clang-format clang-tidy    # the style checks
-  strace                     # counts the program's writes in one end-to-end case
+  strace                     # counts system calls: one end-to-end case, the instruction counts
+  valgrind                   # callgrind: the instruction-count check
   groff-base lintian         # the package tests: the manual page and the .deb
 )
 need=()
