@@ -83,11 +83,6 @@ Extended Divide(Extended a, Extended b, unsigned& flags) {
   return DivideFinite(negative, detail::Normalize(a), detail::Normalize(b), divideWide, flags);
 }
 
-PreparedDivisor PrepareDivisor(Extended divisor) {
-  return PreparedDivisor{
-      divisor, detail::IsNormal(divisor) ? detail::WideReciprocal(divisor.significand) : 0};
-}
-
 Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags) {
   const Extended b = divisor.value;
   if (!detail::IsNormal(a) || !detail::IsNormal(b)) {

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "arithmetic/wide_integer.h"
+
 namespace sphere {
 
 struct Extended {
@@ -65,12 +67,19 @@ Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
 
 // A divisor made ready for many divisions: with the reciprocal of its
-// significand, when it is normal.
+// significand, ⌊(2^128 − 1) / significand⌋ − 2^64, when it is normal. Made
+// at compile time for a constant divisor.
 struct PreparedDivisor {
   Extended value;
   std::uint64_t reciprocal;
 };
-PreparedDivisor PrepareDivisor(Extended divisor);
+constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
+  const std::uint16_t exponent = ExponentOf(divisor);
+  const std::uint64_t significand = divisor.significand;
+  const bool normal = exponent != 0 && exponent != kExtendedMaxExponent && (significand >> 63) != 0;
+  return PreparedDivisor{
+      divisor, normal ? wide::Divide(~significand, ~std::uint64_t{0}, significand).quotient : 0};
+}
 
 // Divide(a, divisor.value, flags): the same result and the same flags, with
 // the division of the significands done by multiplications.

@@ -12,18 +12,10 @@ namespace {
 
 constexpr std::int32_t kScaleLimit = 5120;
 
-// A table's entries made ready for division.
-template <std::size_t Size>
-std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, Size>& powers) {
-  std::array<PreparedDivisor, Size> prepared{};
-  for (std::size_t i = 0; i < Size; ++i) {
-    prepared[i] = PrepareDivisor(powers[i]);
-  }
-  return prepared;
-}
-
-const std::array<PreparedDivisor, 15> kDivisorsBy32 = Prepared(kPowersOfTenBy32);
-const std::array<PreparedDivisor, 9> kDivisorsBy512 = Prepared(kPowersOfTenBy512);
+constexpr std::array<PreparedDivisor, 15> kDivisorsBy32 =
+    decimal_scaling::Prepared(kPowersOfTenBy32);
+constexpr std::array<PreparedDivisor, 9> kDivisorsBy512 =
+    decimal_scaling::Prepared(kPowersOfTenBy512);
 
 // One scaling step: a multiplication by the entry, or a division by it.
 // Kept out of line so that a fault raised here carries an address inside
@@ -37,12 +29,6 @@ SPHERE_NOINLINE Extended Scale(Extended value, const PreparedDivisor& factor, bo
 }
 
 }  // namespace
-
-namespace decimal_scaling {
-
-const std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
-
-}  // namespace decimal_scaling
 
 using decimal_scaling::kUnitDivisors;
 

@@ -10,9 +10,19 @@
 
 namespace sphere::decimal_scaling {
 
+// A table's entries made ready for division, at compile time.
+template <std::size_t Size>
+constexpr std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, Size>& powers) {
+  std::array<PreparedDivisor, Size> prepared{};
+  for (std::size_t i = 0; i < Size; ++i) {
+    prepared[i] = PrepareDivisor(powers[i]);
+  }
+  return prepared;
+}
+
 // The first table's entries made ready for division: kUnitDivisors[m]
 // divides by 10^m.
-extern const std::array<PreparedDivisor, 32> kUnitDivisors;
+inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
 
 // For each power 10^0 … 10^19, the largest integer whose product with it
 // stays below 2^64.
