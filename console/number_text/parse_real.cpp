@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "compiler/compiler.h"
@@ -13,6 +15,57 @@ namespace {
 
 // The digit value of a unit, or 10 and more for a unit that is no digit.
 constexpr std::uint32_t DigitOf(char16_t unit) { return static_cast<std::uint32_t>(unit) - u'0'; }
+
+// Four digits at a time, where four UTF-16 units can be read as one 64-bit
+// word with the first unit in the low lane (little-endian machines): the
+// digit loop then takes a quarter of the steps.
+constexpr bool kReadFourUnits = std::endian::native == std::endian::little;
+constexpr std::uint64_t kLaneHigh = 0xFFF0FFF0FFF0FFF0U;
+
+// The four units from `at` on, the first in the low 16 bits.
+inline std::uint64_t FourUnits(const char16_t* at) {
+  std::uint64_t units = 0;
+  std::memcpy(&units, at, sizeof units);
+  return units;
+}
+
+// Whether each of the four units is a digit, 0x30 to 0x39: its bits above
+// the low four are 0x003, and so are those of the unit plus 6 (which no
+// longer are for 0x3A and above). A unit of 0xFFFA and above carries into
+// the next lane, but fails the first test itself.
+constexpr bool FourDigits(std::uint64_t units) {
+  return ((units & kLaneHigh) | (((units + 0x0006000600060006U) & kLaneHigh) >> 4)) ==
+         0x0033003300330033U;
+}
+
+// The value of four digit units, the first the most significant: pairs of
+// lanes first (10 d0 + d1, 10 d2 + d3), then the two pairs in one product.
+constexpr std::uint64_t FourDigitValue(std::uint64_t units) {
+  const std::uint64_t digits = units & 0x000F000F000F000FU;
+  const std::uint64_t pairs = (digits * 10 + (digits >> 16)) & 0x000000FF000000FFU;
+  return (pairs * ((std::uint64_t{100} << 32) + 1)) >> 32;
+}
+
+// Accumulates digit units into `integer` from `next` up to `end` or the
+// first unit that is no digit, four at a time where it can; returns the
+// place it stopped. The caller bounds the digits so that `integer` stays
+// exact.
+SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
+                                                      const char16_t* end) {
+  if constexpr (kReadFourUnits) {
+    std::uint64_t units = 0;
+    while (end - next >= 4 && FourDigits(units = FourUnits(next))) {
+      integer = integer * 10000 + FourDigitValue(units);
+      next += 4;
+    }
+  }
+  std::uint32_t digit = 0;
+  while (next != end && (digit = DigitOf(*next)) < 10) {
+    integer = integer * 10 + digit;
+    ++next;
+  }
+  return next;
+}
 
 // While the mantissa v is an integer of at most this size, v × 10 + d is an
 // integer below 2^64 for every digit d: each step of the rounded
@@ -112,18 +165,13 @@ ParseResult ParseReal(std::u16string_view token) {
   // digits before the point and those after it in loops of their own.
   const char16_t* point = nullptr;
   const char16_t* const exactEnd = end - next > 19 ? next + 19 : end;
-  std::uint32_t digit = 0;
-  while (next != exactEnd && (digit = DigitOf(*next)) < 10) {
-    mantissa.integer = mantissa.integer * 10 + digit;
-    ++next;
-  }
+  std::uint64_t integer = 0;
+  next = AccumulateDigits(integer, next, exactEnd);
   if (next != exactEnd && *next == u'.') {
     point = next++;
-    while (next != exactEnd && (digit = DigitOf(*next)) < 10) {
-      mantissa.integer = mantissa.integer * 10 + digit;
-      ++next;
-    }
+    next = AccumulateDigits(integer, next, exactEnd);
   }
+  mantissa.integer = integer;
   if (next == exactEnd && next != end) {
     next = ContinueMantissa(mantissa, next, end, point);
   }

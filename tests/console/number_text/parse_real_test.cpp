@@ -111,6 +111,34 @@ TEST(ParseReal, DigitsAreAsciiOnly) {
             1);
 }
 
+// Digits are read several units at a time where the token allows: a unit
+// next to the digits in code (U+002F, U+003A), one that agrees with a digit
+// in its low byte or low bits, or one near U+FFFF (whose neighbour sum
+// carries), at any place among digits before and after a point, stops the
+// mantissa exactly there, with the digits before it as the value.
+TEST(ParseReal, EveryNonDigitStopsTheDigitsWhereItStands) {
+  const std::u16string digits = u"123456789";
+  for (const char16_t unit : {u'\u002F', u'\u003A', u'\u003F', u'\u0130', u'\u0139', u'\u0830',
+                              u'\uFF10', u'\uFFF9', u'\uFFFA', u'\uFFFF'}) {
+    for (std::size_t place = 0; place < digits.size(); ++place) {
+      for (const bool point : {false, true}) {
+        std::u16string token = (point ? u"1." : u"") + digits;
+        const std::size_t at = place + (point ? 2 : 0);
+        token[at] = unit;
+        const ParseResult result = ParseReal(token);
+        EXPECT_EQ(result.position, static_cast<std::int32_t>(at) + 1)
+            << "unit " << static_cast<int>(unit) << " at " << at;
+        std::uint64_t before = point ? 1 : 0;
+        for (std::size_t i = 0; i < place; ++i) {
+          before = before * 10 + static_cast<std::uint64_t>(digits[i] - u'0');
+        }
+        EXPECT_EQ(result.value, FromUnsigned(before))
+            << "unit " << static_cast<int>(unit) << " at " << at;
+      }
+    }
+  }
+}
+
 // The largest finite extended value is about 1.19e4932: 1e4932 is finite and
 // passes, 2e4932 overflows in the last scaling step and raises.
 TEST(ParseReal, ScalingBeyondTheExtendedRangeRaisesOverflow) {
