@@ -2,9 +2,10 @@
    still hold the conversation of "5\r\n\r\n". It writes the prompt, reads
    the first line, writes the three result lines it knows beforehand, reads
    the second line and exits, with nothing but raw read and write on the
-   descriptors; linked statically, so that no loader runs. What the program
-   takes beyond this is the price of its runtime, its streams and its
-   arithmetic. */
+   descriptors; linked the way the program is (statically, and position-
+   independent where the toolchain can), so that no loader runs. What the
+   program takes beyond this is the price of its runtime, its streams and
+   its arithmetic. */
 #include <unistd.h>
 
 static const char kPrompt[] = "zadejte r:";
