@@ -32,7 +32,8 @@ inline constexpr std::int32_t kInvalidFunction = 1;  // e.g. reading a directory
 inline constexpr std::int32_t kAccessDenied = 5;
 inline constexpr std::int32_t kInvalidHandle = 6;
 inline constexpr std::int32_t kGeneralFailure = 31;
-inline constexpr std::int32_t kBrokenPipe = 109;  // read: the writer has gone
+inline constexpr std::int32_t kBrokenPipe = 109;     // read: the writer has gone
+inline constexpr std::int32_t kRecordTooLong = 122;  // a record longer than the read can take
 inline constexpr std::int32_t kDiskFull = 112;
 inline constexpr std::int32_t kFileTooLarge = 223;
 inline constexpr std::int32_t kNoReader = 232;  // write: the reader has gone
@@ -74,6 +75,10 @@ void CloseHandle(Handle handle) noexcept;
 // One read of at most `capacity` bytes (capacity > 0). Interrupted calls are
 // retried here; a handle that is not ready is answered with kNotReady at
 // once. A handle that is open but not for reading fails with kAccessDenied.
+// A standard input that delivers records (messages) loses no byte to a read
+// smaller than its record: the rest comes with the next reads, as from a
+// byte channel. A record longer than the platform can hold back fails with
+// kRecordTooLong and stays unread.
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept;
 
 // One write of `count` bytes (count > 0). It may move fewer bytes than asked;

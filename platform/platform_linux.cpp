@@ -7,9 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/select.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -64,6 +68,90 @@ std::int32_t TransferErrorNumber(int posixError, int descriptor) {
 
 bool NotReady(int posixError) { return posixError == EAGAIN || posixError == EWOULDBLOCK; }
 
+// A channel that delivers records (a packet-mode pipe, a datagram or
+// sequenced-packet socket) gives each read one record and drops the part of
+// it that does not fit the read. The standard input, when it is such a
+// channel, is therefore read a whole record at a time into this staging area,
+// which hands it out to reads of any size as a byte channel would. Records of
+// a packet-mode pipe hold at most PIPE_BUF bytes, so every one fits; a socket
+// record longer than that is refused, never cut.
+constexpr std::int32_t kRecordStageSize = PIPE_BUF;
+
+struct RecordStage {
+  int descriptor = -1;  // the staged descriptor; -1 while standard input is a byte channel
+  bool socket = false;  // a socket (recv tells a record's length), else a packet-mode pipe
+  std::int32_t position = 0;
+  std::int32_t end = 0;
+  std::array<std::uint8_t, kRecordStageSize> bytes{};
+};
+
+// One per process, like the standard input it stages for.
+RecordStage recordStage;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// Whether the open descriptor with file status flags `flags` delivers
+// records. Only what the flags leave open is asked of the system, so an
+// ordinary pipe or file (opened for reading only, without O_DIRECT) costs no
+// call: O_DIRECT on a pipe is packet mode, and a socket is always open for
+// reading and writing.
+bool DeliversRecords(int descriptor, int flags) {
+  if ((flags & O_DIRECT) != 0) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode);
+  }
+  if ((flags & O_ACCMODE) != O_RDWR) {
+    return false;
+  }
+  int type = 0;
+  socklen_t size = sizeof type;
+  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+         (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
+}
+
+// The length of the next record of the staged socket, without taking it;
+// negative with errno set when the call failed.
+ssize_t PeekRecordLength(int descriptor) {
+  return ::recv(descriptor, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+}
+
+// Hands out up to `capacity` staged bytes, after taking the next record into
+// the stage when it is used up.
+IoOutcome ReadStaged(RecordStage& stage, std::uint8_t* buffer, std::int32_t capacity) {
+  const int descriptor = stage.descriptor;
+  while (stage.position >= stage.end) {
+    ssize_t length = 0;
+    if (stage.socket) {
+      length = PeekRecordLength(descriptor);
+      if (length > kRecordStageSize) {
+        return IoOutcome{IoStatus::kFailed, 0, error::kRecordTooLong};
+      }
+      if (length >= 0) {
+        length = ::recv(descriptor, stage.bytes.data(), stage.bytes.size(), 0);
+      }
+    } else {
+      length = ::read(descriptor, stage.bytes.data(), stage.bytes.size());
+    }
+    if (length >= 0) {
+      stage.position = 0;
+      stage.end = static_cast<std::int32_t>(length);
+      if (length == 0) {
+        return IoOutcome{IoStatus::kDone, 0, 0};
+      }
+      break;
+    }
+    const int failure = errno;
+    if (NotReady(failure)) {
+      return IoOutcome{IoStatus::kNotReady, 0, 0};
+    }
+    if (failure != EINTR) {
+      return IoOutcome{IoStatus::kFailed, 0, TransferErrorNumber(failure, descriptor)};
+    }
+  }
+  const std::int32_t count = std::min(capacity, stage.end - stage.position);
+  std::memcpy(buffer, stage.bytes.data() + stage.position, static_cast<std::size_t>(count));
+  stage.position += count;
+  return IoOutcome{IoStatus::kDone, count, 0};
+}
+
 // Whether `address` lies in one of the loaded segments of the object.
 bool InLoadedSegment(const dl_phdr_info& object, std::uintptr_t address) {
   for (ElfW(Half) i = 0; i < object.dlpi_phnum; ++i) {
@@ -114,9 +202,43 @@ bool MarkedDeleted(const char* path, std::size_t length) {
          named.st_dev != running.st_dev || named.st_ino != running.st_ino;
 }
 
+// Follows the symbolic links that `path` (NUL-terminated, `length` bytes, in
+// a buffer of `size`) names, as the kernel's link to the executable does, so
+// that a program started through a link is known by its target's name with
+// or without /proc. Stops at the first path that is no link, or that cannot
+// be read or would not fit, keeping the last path it had. Returns its length.
+std::size_t ResolveLinks(char* path, std::size_t length, std::size_t size) {
+  // The kernel gives up on a path after 40 links.
+  constexpr int kMaxLinks = 40;
+  std::array<char, PATH_MAX> target{};
+  for (int link = 0; link < kMaxLinks; ++link) {
+    const ssize_t read = ::readlink(path, target.data(), target.size());
+    if (read <= 0 || static_cast<std::size_t>(read) >= target.size()) {
+      return length;
+    }
+    const auto targetLength = static_cast<std::size_t>(read);
+    // A relative target is found from the folder that holds the link.
+    std::size_t folder = 0;
+    if (target[0] != '/') {
+      for (std::size_t i = 0; i < length; ++i) {
+        if (path[i] == '/') {
+          folder = i + 1;
+        }
+      }
+    }
+    if (folder + targetLength >= size) {
+      return length;
+    }
+    std::memcpy(path + folder, target.data(), targetLength);
+    length = folder + targetLength;
+    path[length] = '\0';
+  }
+  return length;
+}
+
 // The executable's path, placed in `buffer` (NUL-terminated): from the
 // kernel's link while /proc can be read and the path fits it, otherwise the
-// path the program was started with. Returns its length; 0 when neither is
+// path the program was started with, its links followed. Returns its length; 0 when neither is
 // known.
 std::size_t ExecutablePath(char* buffer, std::size_t size) {
   const ssize_t length = ::readlink(kExecutableLink, buffer, size - 1);
@@ -142,7 +264,7 @@ std::size_t ExecutablePath(char* buffer, std::size_t size) {
     return 0;
   }
   std::memcpy(buffer, started, startedLength + 1);
-  return startedLength;
+  return ResolveLinks(buffer, startedLength, size);
 }
 
 }  // namespace
@@ -153,12 +275,20 @@ void PrepareProcess() noexcept {
 }
 
 Handle StdHandle(StdHandleId id) noexcept {
-  int descriptor = STDIN_FILENO;
-  if (id == StdHandleId::kOutput) {
-    descriptor = STDOUT_FILENO;
-  } else if (id == StdHandleId::kError) {
-    descriptor = STDERR_FILENO;
+  if (id == StdHandleId::kInput) {
+    // The status flags answer for an open descriptor as the descriptor flags
+    // do, and tell a record channel besides.
+    const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    if (flags == -1) {
+      return kInvalidHandle;
+    }
+    if (recordStage.descriptor != STDIN_FILENO && DeliversRecords(STDIN_FILENO, flags)) {
+      recordStage.descriptor = STDIN_FILENO;
+      recordStage.socket = (flags & O_DIRECT) == 0;
+    }
+    return STDIN_FILENO;
   }
+  const int descriptor = id == StdHandleId::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   if (::fcntl(descriptor, F_GETFD) == -1) {
     return kInvalidHandle;
   }
@@ -183,6 +313,9 @@ void CloseHandle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   const int descriptor = static_cast<int>(handle);
+  if (descriptor == recordStage.descriptor) {
+    return ReadStaged(recordStage, buffer, capacity);
+  }
   for (;;) {
     const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(capacity));
     if (count >= 0) {
@@ -216,10 +349,31 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
 }
 
 // The descriptor's O_NONBLOCK belongs to its open file, which other
-// processes share; it is left as it is, and poll waits instead.
+// processes share; it is left as it is, and select waits instead. poll would
+// refuse a descriptor count above RLIMIT_NOFILE, even a count of one under a
+// limit of 0; select is not bound by it, only by FD_SETSIZE, above which
+// poll waits.
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
+  const int descriptor = static_cast<int>(handle);
+  if (descriptor >= 0 && descriptor < FD_SETSIZE) {
+    for (;;) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(descriptor, &set);
+      fd_set* const readable = direction == Direction::kRead ? &set : nullptr;
+      fd_set* const writable = direction == Direction::kWrite ? &set : nullptr;
+      // Without a time limit select answers only once the descriptor is
+      // ready or has something to report, as poll does below.
+      if (::select(descriptor + 1, readable, writable, nullptr, nullptr) > 0) {
+        return 0;
+      }
+      if (errno != EINTR && errno != EAGAIN) {
+        return ErrorNumber(errno);
+      }
+    }
+  }
   pollfd entry{};
-  entry.fd = static_cast<int>(handle);
+  entry.fd = descriptor;
   entry.events = direction == Direction::kRead ? POLLIN : POLLOUT;
   for (;;) {
     // Without a time limit poll answers only once the descriptor is ready

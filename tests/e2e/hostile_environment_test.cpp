@@ -317,6 +317,43 @@ TEST(ModuleWithoutProc, MountNamespaceWithoutProcGivesTheSameReport) {
   EXPECT_EQ(outcome.exitCode, 1);
 }
 
+TEST(ModuleWithoutProc, AProgramStartedThroughLinksIsKnownByTheTargetsName) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "/proc and mount namespaces are Linux matters";
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time finds the stack through /proc and reports false "
+                  "errors without it";
+#endif
+  const bool procCanHide = TryHideProc().empty();
+  const RunOutcome normal = RunSphere({.input = "abc\r\n"});
+  ExpectReport(normal, "EInOutError", "Invalid numeric input");
+  // An absolute link, and a relative link to it from another folder.
+  const TempDir dir;
+  const std::string absolute = dir.Path() + "/kugel";
+  std::filesystem::create_symlink(std::filesystem::absolute(BinaryUnderTest()), absolute);
+  std::filesystem::create_directory(dir.Path() + "/bin");
+  const std::string relative = dir.Path() + "/bin/ball";
+  std::filesystem::create_symlink("../kugel", relative);
+  for (const std::string& link : {absolute, relative}) {
+    for (const bool withoutProc : {false, true}) {
+      if (withoutProc && !procCanHide) {
+        continue;
+      }
+      SCOPED_TRACE(link + (withoutProc ? ", without /proc" : ", with /proc"));
+      const RunOutcome outcome =
+          RunSphere({.input = "abc\r\n", .binary = link, .inChild = [withoutProc] {
+                       if (withoutProc && !HideProc().empty()) {
+                         ::_exit(kChildSetupFailed);
+                       }
+                     }});
+      ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+      EXPECT_EQ(outcome.err, normal.err);
+      EXPECT_EQ(outcome.exitCode, 1);
+    }
+  }
+}
+
 // A chain of directories inside `parent` whose full path is longer than
 // PATH_MAX. No path reaches its bottom, so it is made, filled and removed
 // through descriptors.

@@ -1,0 +1,224 @@
+// The built program on channels a parent may hand it besides files and
+// ordinary pipes: channels that deliver records, a descriptor limit of 0
+// around the wait for a non-blocking handle, and the sizes of the program's
+// reads and writes as a shared file offset and a record channel show them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "expected_output.h"
+#include "process_runner.h"
+
+namespace sphere::e2e {
+namespace {
+
+using std::chrono_literals::operator""ms;
+
+void Check(bool ok, const std::string& what) {
+  if (!ok) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+  }
+}
+
+// A descriptor that the test owns and closes.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  [[nodiscard]] int Get() const { return descriptor_; }
+  void Close() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
+// Makes `descriptor` the child's standard handle `target`; ends the child
+// when it cannot.
+void PlaceInChild(int descriptor, int target) {
+  if (::dup2(descriptor, target) != target) {
+    ::_exit(kChildSetupFailed);
+  }
+}
+
+// --- Channels that deliver records ---
+
+// One record of 135 bytes: the radius 12345 behind 126 blanks, and the line
+// end of the pause. A read of 128 bytes that dropped the rest of the record
+// would see the radius 12.
+const std::string kLongRecord = std::string(126, ' ') + "12345\r\n\r\n";
+
+enum class RecordChannel { kSequencedPackets, kDatagrams, kPacketPipe };
+
+// A channel of `kind` holding `records`, its writer gone where the kind has
+// one to lose; returns the reading end.
+int RecordChannelHolding(RecordChannel kind, const std::vector<std::string>& records) {
+  int ends[2];
+  if (kind == RecordChannel::kPacketPipe) {
+    Check(::pipe2(ends, O_DIRECT) == 0, "pipe2(O_DIRECT)");
+    // The reading end of a packet-mode pipe does not show the mode in its
+    // flags; a parent that hands it over marks it so.
+    Check(::fcntl(ends[0], F_SETFL, O_DIRECT) == 0, "fcntl(O_DIRECT)");
+  } else {
+    const int type = kind == RecordChannel::kDatagrams ? SOCK_DGRAM : SOCK_SEQPACKET;
+    Check(::socketpair(AF_UNIX, type, 0, ends) == 0, "socketpair");
+  }
+  for (const std::string& record : records) {
+    Check(::write(ends[1], record.data(), record.size()) == static_cast<ssize_t>(record.size()),
+          "write a record");
+  }
+  if (kind == RecordChannel::kDatagrams) {
+    // A datagram socket has no end of input: an empty datagram stands for it.
+    Check(::write(ends[1], "", 0) == 0, "write an empty datagram");
+  }
+  ::close(ends[1]);
+  return ends[0];
+}
+
+TEST(RecordChannel, AWholeRecordIsReadWhateverItsLength) {
+  const RunOutcome pipe = RunSphere({.input = kLongRecord});
+  ASSERT_EQ(pipe.exitCode, 0);
+  ASSERT_NE(pipe.out.find("polomer:12345.00\r\n"), std::string::npos) << pipe.out;
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  const struct {
+    const char* name;
+    RecordChannel kind;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"sequenced-packet socket, one record", RecordChannel::kSequencedPackets, {kLongRecord}},
+      {"datagram socket, one record", RecordChannel::kDatagrams, {kLongRecord}},
+      {"packet-mode pipe, one record", RecordChannel::kPacketPipe, {kLongRecord}},
+      {"sequenced-packet socket, a record a line",
+       RecordChannel::kSequencedPackets,
+       {std::string(126, ' ') + "12345\r\n", "\r\n"}},
+      {"packet-mode pipe, the largest record it holds",
+       RecordChannel::kPacketPipe,
+       {std::string(4096 - 9, ' ') + "12345\r\n\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Descriptor channel(RecordChannelHolding(c.kind, c.records));
+    const int in = channel.Get();
+    const RunOutcome outcome = RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); }});
+    EXPECT_EQ(outcome.out, pipe.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+  }
+}
+
+TEST(RecordChannel, ARecordLongerThanTheStagingAreaIsAnError) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  // 4 KiB, as much as a packet-mode pipe's record holds, is taken whole;
+  // one byte more is refused, never cut.
+  const Descriptor channel(RecordChannelHolding(
+      RecordChannel::kSequencedPackets,
+      {std::string(4096 - 2, ' ') + "5\n", std::string(4096 - 2, ' ') + "5\n" + " "}));
+  const int in = channel.Get();
+  const RunOutcome outcome = RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); }});
+  // The first record gives the radius; the pause meets the second.
+  EXPECT_EQ(outcome.out, WorkedExampleOutput());
+  ExpectReport(outcome, "EInOutError", "I/O error 122");
+}
+
+// --- A descriptor limit of 0 ---
+
+TEST(NoFileLimit, NonBlockingHandlesAreWaitedOnUnderALimitOfZero) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  const auto noDescriptors = [] {
+    const struct rlimit none {};
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) {
+      ::_exit(kChildSetupFailed);
+    }
+  };
+  const struct {
+    const char* name;
+    RunSetup setup;
+  } cases[] = {
+      {"pipe as standard input, its data 0.3 s late",
+       {.input = "5\r\n\r\n", .nonBlocking = true, .inputDelay = 300ms, .inChild = noDescriptors}},
+      {"pipe as standard output, full for 0.5 s",
+       {.input = "5\r\n\r\n",
+        .nonBlocking = true,
+        .outputFullFor = 500ms,
+        .inChild = noDescriptors}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome outcome = RunSphere(c.setup);
+    EXPECT_EQ(outcome.out, WorkedExampleOutput());
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+  }
+}
+
+// --- The sizes of the program's reads and writes ---
+
+TEST(TransferSize, EachReadAsksFor128Bytes) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  // The whole conversation lies in the first 5 of 1000 bytes, so the one
+  // read the program makes leaves the shared file offset at its size.
+  const TempDir dir;
+  const std::string path = dir.Path() + "/in";
+  WriteFileBytes(path, "5\r\n\r\n" + std::string(995, 'x'));
+  const Descriptor file(::open(path.c_str(), O_RDONLY));
+  Check(file.Get() >= 0, "open " + path);
+  const int in = file.Get();
+  const RunOutcome outcome = RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); }});
+  EXPECT_EQ(outcome.out, WorkedExampleOutput());
+  EXPECT_EQ(::lseek(file.Get(), 0, SEEK_CUR), 128);
+}
+
+TEST(TransferSize, OutputLeavesIn128ByteBlocksAndTheRestAtTheEnd) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  // Radius 1e100 makes 650 bytes of output: five whole blocks and 10 bytes.
+  // A record channel keeps each write apart.
+  const RunOutcome pipe = RunSphere({.input = "1e100\r\n\r\n"});
+  ASSERT_EQ(pipe.exitCode, 0);
+  int ends[2];
+  Check(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) == 0, "socketpair");
+  const Descriptor reader(ends[0]);
+  Descriptor writer(ends[1]);
+  const int out = writer.Get();
+  const RunOutcome outcome =
+      RunSphere({.input = "1e100\r\n\r\n", .inChild = [out] { PlaceInChild(out, STDOUT_FILENO); }});
+  writer.Close();
+  EXPECT_EQ(outcome.exitCode, 0);
+  std::vector<std::size_t> sizes;
+  std::string bytes;
+  char record[4096];
+  for (ssize_t n = 0; (n = ::recv(reader.Get(), record, sizeof record, MSG_DONTWAIT)) > 0;) {
+    sizes.push_back(static_cast<std::size_t>(n));
+    bytes.append(record, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(bytes, pipe.out);
+  std::vector<std::size_t> expected(pipe.out.size() / 128, 128);
+  expected.push_back(pipe.out.size() % 128);
+  EXPECT_EQ(sizes, expected);
+}
+
+}  // namespace
+}  // namespace sphere::e2e
