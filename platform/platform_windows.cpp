@@ -21,11 +21,14 @@ HANDLE ToHandle(Handle handle) {
   return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
-// The error of the call that just failed; a failure never records 0.
-std::int32_t LastError() {
-  const DWORD code = ::GetLastError();
+// The error number recorded for a failure with system code `code`; a
+// failure never records 0.
+std::int32_t ErrorNumber(DWORD code) {
   return code == ERROR_SUCCESS ? error::kGeneralFailure : static_cast<std::int32_t>(code);
 }
+
+// The error of the call that just failed.
+std::int32_t LastError() { return ErrorNumber(::GetLastError()); }
 
 // The length of the longest leading part of a text of `count` items for
 // which `fits(length)` holds. The space a conversion needs grows with the
@@ -46,6 +49,14 @@ std::int32_t LongestFitting(std::int32_t count, Fits fits) {
 }
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// Whether `handle` is a pipe its owner set to answer at once (PIPE_NOWAIT)
+// rather than wait for data or room.
+bool IsNoWaitPipe(HANDLE handle) {
+  DWORD state = 0;
+  return ::GetNamedPipeHandleStateW(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) != 0 &&
+         (state & PIPE_NOWAIT) != 0;
+}
 
 // UTF-16 to bytes of `codePage`, with no flags and the code page's own
 // default character. The byte count is asked first; a text that does not fit
@@ -115,11 +126,23 @@ FileKind KindOf(Handle handle) noexcept {
 void CloseHandle(Handle handle) noexcept { ::CloseHandle(ToHandle(handle)); }
 
 // The standard handles are used synchronously: a read or write waits until
-// it can move bytes, so neither ever answers kNotReady here.
+// it can move bytes, unless the handle is a pipe set to no-wait mode, which
+// answers at once; that answer is kNotReady here.
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   DWORD count = 0;
   if (::ReadFile(ToHandle(handle), buffer, static_cast<DWORD>(capacity), &count, nullptr) == 0) {
-    return IoOutcome{IoStatus::kFailed, 0, LastError()};
+    const DWORD code = ::GetLastError();
+    // A message longer than the read: the read took its first part, and the
+    // rest comes with the next reads.
+    if (code == ERROR_MORE_DATA) {
+      return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
+    }
+    // An empty no-wait pipe; on a pipe that waits the code means a closing
+    // pipe, a failure.
+    if (code == ERROR_NO_DATA && IsNoWaitPipe(ToHandle(handle))) {
+      return IoOutcome{IoStatus::kNotReady, 0, 0};
+    }
+    return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(code)};
   }
   return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
 }
@@ -129,12 +152,34 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
   if (::WriteFile(ToHandle(handle), bytes, static_cast<DWORD>(count), &written, nullptr) == 0) {
     return IoOutcome{IoStatus::kFailed, 0, LastError()};
   }
+  // A full no-wait pipe takes nothing and still answers success. (Its
+  // reader gone, it fails with ERROR_NO_DATA above, which is reported.)
+  if (written == 0 && count > 0 && IsNoWaitPipe(ToHandle(handle))) {
+    return IoOutcome{IoStatus::kNotReady, 0, 0};
+  }
   return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(written), 0};
 }
 
-// Reads and writes wait by themselves (above), so there is nothing to wait
-// for here.
-std::int32_t WaitUntilReady(Handle /*handle*/, Direction /*direction*/) noexcept { return 0; }
+// Only a no-wait pipe answers kNotReady, and the system offers no wait on
+// it: for a read, its content is looked at between sleeps that grow from
+// 1 ms to 64 ms, until data or an end or failure (which the read then meets)
+// is there; for a write, whose room cannot be asked, the wait is one sleep
+// of 10 ms, and the caller writes again.
+std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
+  if (direction == Direction::kWrite) {
+    ::Sleep(10);
+    return 0;
+  }
+  constexpr DWORD kLongestSleep = 64;
+  for (DWORD sleep = 1;; sleep = sleep < kLongestSleep ? sleep * 2 : kLongestSleep) {
+    DWORD available = 0;
+    if (::PeekNamedPipe(ToHandle(handle), nullptr, 0, nullptr, &available, nullptr) == 0 ||
+        available > 0) {
+      return 0;
+    }
+    ::Sleep(sleep);
+  }
+}
 
 std::uint32_t AnsiCodePage() noexcept { return ::GetACP(); }
 
