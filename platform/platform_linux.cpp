@@ -92,7 +92,10 @@ RecordStage recordStage;  // NOLINT(cppcoreguidelines-avoid-non-const-global-var
 // records. Only what the flags leave open is asked of the system, so an
 // ordinary pipe or file (opened for reading only, without O_DIRECT) costs no
 // call: O_DIRECT on a pipe is packet mode, and a socket is always open for
-// reading and writing.
+// reading and writing. The kernel shows O_DIRECT only on the writing end of
+// a pipe that pipe2 made in packet mode; its reading end tells nothing
+// without taking a record, so it is read as a byte channel unless its owner
+// marked it with O_DIRECT too.
 bool DeliversRecords(int descriptor, int flags) {
   if ((flags & O_DIRECT) != 0) {
     struct stat status {};

@@ -7,9 +7,10 @@
 #             arithmetic with the x87 unit (long double is the x87 format)
 #   ppc       Linux PowerPC (32-bit, big-endian) under qemu-ppc: unit,
 #             reference and differential tests, the end-to-end suite
-#   win64     Windows x64 under Wine: the end-to-end suite, a run on a
-#             terminal (tmux) as a person at a console window sees it, and
-#             a run under winedbg, where a failure goes to the debugger
+#   win64     Windows x64 under Wine: the end-to-end suite, the platform
+#             services against real handles, a run on a terminal (tmux) as a
+#             person at a console window sees it, and a run under winedbg,
+#             where a failure goes to the debugger
 #   win32     the 32-bit Windows console program: built, and its headers
 #             checked (PE32, i386, console subsystem, KERNEL32 and msvcrt
 #             only); these machines cannot run 32-bit x86 code natively
@@ -191,6 +192,19 @@ debugger_run() {
   return 1
 }
 
+# The Windows platform layer under Wine, with the two programs a Windows
+# build makes beside sphere.exe: the platform services against real handles,
+# and the program on message-mode and no-wait pipes that a parent builds.
+# Each Windows stage calls it with its build folder, its Wine command and its
+# name.
+windows_platform_cases() {
+  local dir=$1 runner=$2 name=$3
+  step "$name platform services against real handles under Wine"
+  "$runner" "$root/$dir/platform_contract_test.exe" </dev/null || failed+=("platform contract, $name")
+  step "$name program on message-mode and no-wait pipes under Wine"
+  "$runner" "$root/$dir/windows_pipes_test.exe" </dev/null || failed+=("Windows pipes, $name")
+}
+
 win64_target() {
   local dir=build-win64 started
   started=$(date +%s)
@@ -203,6 +217,7 @@ win64_target() {
   start_wine
   SPHERE_PLATFORM=windows SPHERE_BINARY=$root/$dir/sphere.exe SPHERE_RUNNER=wine \
     SPHERE_MODULE=sphere.exe "$e2e" || failed+=("end-to-end, Windows x64")
+  windows_platform_cases "$dir" wine "Windows x64"
 
   step "Windows x64 binary under Wine on a terminal"
   console_run "$root/$dir/sphere.exe" || failed+=("console, Windows x64")

@@ -1,0 +1,247 @@
+// The Windows program end to end on pipes that a parent builds with the
+// named-pipe services: a message-mode pipe whose one message is longer than
+// the program's read, and no-wait pipes as standard input (its data late),
+// output and error (full at first). Starts the program with them as its
+// standard handles and compares what it wrote, byte for byte, and its exit
+// code. A program of its own (the Windows builds have no test framework):
+// it prints each failed check and a closing "N passed, N failed" line.
+//
+// Usage: windows_pipes_test [path of sphere.exe, default: beside this program]
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/known_runs.h"
+
+namespace {
+
+int passed = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+int failed = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+std::string Printable(const std::string& bytes) {
+  std::string shown;
+  for (const char byte : bytes) {
+    if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte == '\n') {
+      shown += "\\n";
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
+
+void ExpectBytes(const std::string& got, const std::string& expected, const char* what) {
+  if (got == expected) {
+    ++passed;
+    return;
+  }
+  ++failed;
+  std::printf("FAILED: %s:\n  got      \"%s\"\n  expected \"%s\"\n", what, Printable(got).c_str(),
+              Printable(expected).c_str());
+}
+
+void ExpectCode(DWORD got, DWORD expected, const char* what) {
+  if (got == expected) {
+    ++passed;
+    return;
+  }
+  ++failed;
+  std::printf("FAILED: %s: exit code %lu, expected %lu\n", what, static_cast<unsigned long>(got),
+              static_cast<unsigned long>(expected));
+}
+
+// One pipe: the parent's end and the child's (inheritable) end.
+struct Pipe {
+  HANDLE parent = INVALID_HANDLE_VALUE;
+  HANDLE child = INVALID_HANDLE_VALUE;
+};
+
+// A named pipe of 512 bytes each way. `toChild`: the child reads it.
+// `message`: message mode (type and the child's read mode). `noWait`: the
+// child's end is set to answer at once.
+Pipe MakePipe(bool toChild, bool message, bool noWait) {
+  static int serial = 0;
+  const std::string name = "\\\\.\\pipe\\sphere-e2e-" + std::to_string(::GetCurrentProcessId()) +
+                           "-" + std::to_string(serial++);
+  const DWORD type = message ? PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE : PIPE_TYPE_BYTE;
+  Pipe pipe;
+  pipe.parent =
+      ::CreateNamedPipeA(name.c_str(), toChild ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND,
+                         type | PIPE_WAIT, 1, 512, 512, 0, nullptr);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  pipe.child =
+      ::CreateFileA(name.c_str(), (toChild ? GENERIC_READ : GENERIC_WRITE) | FILE_WRITE_ATTRIBUTES,
+                    0, &inherit, OPEN_EXISTING, 0, nullptr);
+  ::ConnectNamedPipe(pipe.parent, nullptr);
+  DWORD mode =
+      (message ? PIPE_READMODE_MESSAGE : PIPE_READMODE_BYTE) | (noWait ? PIPE_NOWAIT : PIPE_WAIT);
+  if (pipe.parent == INVALID_HANDLE_VALUE || pipe.child == INVALID_HANDLE_VALUE ||
+      ::SetNamedPipeHandleState(pipe.child, &mode, nullptr, nullptr) == 0) {
+    std::printf("cannot build a pipe (error %lu)\n", static_cast<unsigned long>(::GetLastError()));
+    std::exit(2);
+  }
+  return pipe;
+}
+
+void WriteBytes(HANDLE handle, const std::string& bytes) {
+  DWORD written = 0;
+  ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// Fills the child's end of a no-wait pipe to the program until it takes no
+// more; returns how many bytes it took.
+std::size_t Fill(const Pipe& pipe) {
+  std::size_t filled = 0;
+  const std::string chunk(64, 'f');
+  for (;;) {
+    DWORD written = 0;
+    if (::WriteFile(pipe.child, chunk.data(), 64, &written, nullptr) == 0 || written == 0) {
+      return filled;
+    }
+    filled += written;
+  }
+}
+
+// Everything left in the pipe until its writer has gone.
+std::string Drain(HANDLE handle) {
+  std::string bytes;
+  char chunk[4096];
+  DWORD count = 0;
+  while (::ReadFile(handle, chunk, sizeof chunk, &count, nullptr) != 0) {
+    bytes.append(chunk, count);
+  }
+  return bytes;
+}
+
+struct Run {
+  std::string out;
+  std::string err;
+  DWORD exitCode = 0;
+};
+
+// How a case builds the program's standard handles.
+struct Setup {
+  std::string input;
+  bool messageInput = false;
+  bool noWaitInput = false;
+  DWORD inputDelay = 0;  // ms after the start
+  bool noWaitOutput = false;
+  bool noWaitError = false;
+  DWORD fullFor = 0;  // ms a no-wait output or error pipe stays full
+};
+
+Run RunSphere(const std::string& program, const Setup& setup) {
+  const Pipe in = MakePipe(true, setup.messageInput, setup.noWaitInput);
+  const Pipe out = MakePipe(false, false, setup.noWaitOutput);
+  const Pipe err = MakePipe(false, false, setup.noWaitError);
+  const std::size_t outFilled = setup.noWaitOutput ? Fill(out) : 0;
+  const std::size_t errFilled = setup.noWaitError ? Fill(err) : 0;
+  if (setup.inputDelay == 0) {
+    WriteBytes(in.parent, setup.input);
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.child;
+  startup.hStdOutput = out.child;
+  startup.hStdError = err.child;
+  PROCESS_INFORMATION process{};
+  std::string command = "\"" + program + "\"";
+  if (::CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process) == 0) {
+    std::printf("cannot start %s (error %lu)\n", program.c_str(),
+                static_cast<unsigned long>(::GetLastError()));
+    std::exit(2);
+  }
+  ::CloseHandle(in.child);
+  ::CloseHandle(out.child);
+  ::CloseHandle(err.child);
+  if (setup.inputDelay > 0) {
+    ::Sleep(setup.inputDelay);
+    WriteBytes(in.parent, setup.input);
+  }
+  if (setup.fullFor > 0) {
+    ::Sleep(setup.fullFor);
+  }
+  Run run;
+  // Output and error each fit their pipe, unless one was filled: that one is
+  // read first.
+  if (setup.noWaitError) {
+    run.err = Drain(err.parent).substr(errFilled);
+    run.out = Drain(out.parent).substr(outFilled);
+  } else {
+    run.out = Drain(out.parent).substr(outFilled);
+    run.err = Drain(err.parent).substr(errFilled);
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(in.parent);
+  ::CloseHandle(out.parent);
+  ::CloseHandle(err.parent);
+  return run;
+}
+
+std::string ProgramBesideThis() {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length);
+  folder.erase(folder.find_last_of('\\') + 1);
+  return folder + "sphere.exe";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = argc > 1 ? argv[1] : ProgramBesideThis();
+  const sphere::support::KnownRun& worked = sphere::support::kKnownRuns[0];
+
+  // One message of 135 bytes: a read of 128 takes its first part.
+  const Run message =
+      RunSphere(program, {.input = std::string(126, ' ') + "12345\r\n\r\n", .messageInput = true});
+  ExpectBytes(
+      message.out,
+      "zadejte r:polomer:12345.00\r\nobjem je:7880647320050.91\r\npovrch je1915102629.42\r\n",
+      "a message longer than the read");
+  ExpectBytes(message.err, "", "a message longer than the read: no report");
+  ExpectCode(message.exitCode, 0, "a message longer than the read");
+
+  const Run lateInput =
+      RunSphere(program, {.input = worked.Input(), .noWaitInput = true, .inputDelay = 500});
+  ExpectBytes(lateInput.out, worked.Output(), "no-wait input, its data 500 ms late");
+  ExpectBytes(lateInput.err, "", "no-wait input: no report");
+  ExpectCode(lateInput.exitCode, 0, "no-wait input");
+
+  const Run fullOutput =
+      RunSphere(program, {.input = worked.Input(), .noWaitOutput = true, .fullFor = 500});
+  ExpectBytes(fullOutput.out, worked.Output(), "no-wait output, full for 500 ms");
+  ExpectBytes(fullOutput.err, "", "no-wait output: no report");
+  ExpectCode(fullOutput.exitCode, 0, "no-wait output");
+
+  // The report's address depends on the binary: it is taken from a run on
+  // ordinary pipes, and the report on a full no-wait pipe must be the same.
+  const Run reference = RunSphere(program, {.input = "abc\r\n"});
+  const Run fullError =
+      RunSphere(program, {.input = "abc\r\n", .noWaitError = true, .fullFor = 500});
+  const std::string module = program.substr(program.find_last_of("\\/") + 1);
+  const std::string reportStart = "Exception EInOutError in module " + module + " at ";
+  ExpectBytes(reference.err.substr(0, reportStart.size()), reportStart,
+              "the report on an ordinary pipe");
+  ExpectBytes(fullError.err, reference.err, "the report on a no-wait error pipe, full for 500 ms");
+  ExpectBytes(fullError.out, std::string(sphere::support::kPrompt), "no-wait error: the prompt");
+  ExpectCode(fullError.exitCode, 1, "no-wait error");
+
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
+}
