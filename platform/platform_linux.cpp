@@ -110,10 +110,11 @@ bool DeliversRecords(int descriptor, int flags) {
          (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
 }
 
-// The length of the next record of the staged socket, without taking it;
-// negative with errno set when the call failed.
-ssize_t PeekRecordLength(int descriptor) {
-  return ::recv(descriptor, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+// The length of the next record of the staged socket, without taking it
+// (its first bytes are copied into the stage); negative with errno set when
+// the call failed.
+ssize_t PeekRecordLength(RecordStage& stage) {
+  return ::recv(stage.descriptor, stage.bytes.data(), stage.bytes.size(), MSG_PEEK | MSG_TRUNC);
 }
 
 // Hands out up to `capacity` staged bytes, after taking the next record into
@@ -123,7 +124,7 @@ IoOutcome ReadStaged(RecordStage& stage, std::uint8_t* buffer, std::int32_t capa
   while (stage.position >= stage.end) {
     ssize_t length = 0;
     if (stage.socket) {
-      length = PeekRecordLength(descriptor);
+      length = PeekRecordLength(stage);
       if (length > kRecordStageSize) {
         return IoOutcome{IoStatus::kFailed, 0, error::kRecordTooLong};
       }

@@ -144,6 +144,12 @@ TEST(NoFileLimit, NonBlockingHandlesAreWaitedOnUnderALimitOfZero) {
   if (RunsOnWindows()) {
     GTEST_SKIP() << kNeedsPosix;
   }
+  if (CommandFor(BinaryUnderTest()).size() > 1) {
+    GTEST_SKIP() << "the runner opens files of its own, which a limit of 0 refuses";
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time opens files of its own, which a limit of 0 refuses";
+#endif
   const auto noDescriptors = [] {
     const struct rlimit none {};
     if (::setrlimit(RLIMIT_NOFILE, &none) != 0) {
