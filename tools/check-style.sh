@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Formatting and lint: clang-format (the repo's .clang-format) over every
-# source and header, and clang-tidy (the repo's .clang-tidy) over the
+# source and header, shellcheck over every shell script, and clang-tidy (the repo's .clang-tidy) over the
 # project's .cpp files as a build directory's compile_commands.json lists
 # them. The build directory is configured when it has no database yet.
 # Installs nothing: tools/install-deps.sh does that.
@@ -14,6 +14,10 @@ mapfile -t sources < <(find app arithmetic compiler console failure platform tes
   -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
+
+mapfile -t scripts < <(find tools tests .ci -type f \( -name '*.sh' -o -path .ci/run \) | sort)
+echo "shellcheck: ${#scripts[@]} scripts"
+shellcheck "${scripts[@]}"
 
 if [ ! -f "$build/compile_commands.json" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null

@@ -8,7 +8,7 @@ packages=(
   cmake g++ make          # the build
   libgtest-dev libgmock-dev  # unit and end-to-end tests
   clang libclang-rt-14-dev   # sanitizers and libFuzzer
-  clang-format clang-tidy    # the style checks
+  clang-format clang-tidy shellcheck  # the style checks
   strace                     # counts system calls: one end-to-end case, the instruction counts
   valgrind                   # callgrind: the instruction-count check
   groff-base lintian         # the package tests: the manual page and the .deb

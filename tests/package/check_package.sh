@@ -25,8 +25,9 @@ fail() {
 # The one package in OUT_DIR.
 package_in() {
   local packages=("$1"/*.deb)
-  [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] ||
+  if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
     fail "expected one .deb in $1, found: ${packages[*]}"
+  fi
   printf '%s\n' "${packages[0]}"
 }
 
@@ -141,7 +142,7 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     expected=$(printf 'zadejte r:polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n' | od -An -c)
     for input in '5\r\n\r\n' '5\n\n'; do
       status=0
-      printf "$input" | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
+      printf '%b' "$input" | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
       [ "$status" -eq 0 ] || fail "input $input: exit status $status"
       [ "$(od -An -c "$root/stdout")" = "$expected" ] ||
         fail "input $input: standard output is $(od -An -c "$root/stdout")"
@@ -156,9 +157,10 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     report=$(od -An -c "$root/stderr" | tr -s ' \n' ' ')
     printf 'Exception EInOutError in module sphere at 00000000.\r\nInvalid numeric input.\r\n\r\n' \
       >"$root/pattern"
-    [ "$(wc -c <"$root/stderr")" -eq "$(wc -c <"$root/pattern")" ] &&
-      sed 's/at [0-9A-F]\{8\}\./at 00000000./' "$root/stderr" | cmp -s - "$root/pattern" ||
+    if [ "$(wc -c <"$root/stderr")" -ne "$(wc -c <"$root/pattern")" ] ||
+      ! sed 's/at [0-9A-F]\{8\}\./at 00000000./' "$root/stderr" | cmp -s - "$root/pattern"; then
       fail "input abc: standard error is $report"
+    fi
     # The manual page and the change log as shipped.
     zcat "$root/usr/share/man/man1/sphere.1.gz" | cmp -s - "$man_page" ||
       fail "the packaged manual page differs from $man_page"
