@@ -153,4 +153,43 @@ std::string ThresholdToken(Draw& draw) {
          TokenOf(value, static_cast<std::int32_t>(draw.Between(15, 40)), draw.Between(-2, 2));
 }
 
+std::string AnyRadiusToken(Draw& draw) {
+  switch (draw.Between(0, 6)) {
+    case 0:
+      return DecadeToken(draw, static_cast<std::int32_t>(draw.Between(-330, 330)), 1, 20);
+    case 1:
+      return DecadeToken(draw, static_cast<std::int32_t>(draw.Between(-4975, 4945)), 1, 64);
+    case 2:
+      return ThresholdToken(draw);
+    case 3:
+      return HugeExponentToken(draw);
+    case 4:
+      return ScaleToken(draw, draw.Between(-5130, 5130));
+    case 5: {
+      std::string bytes;
+      for (std::int64_t n = draw.Between(0, 8); n > 0; --n) {
+        bytes.push_back(static_cast<char>(draw.Between(0, 255)));
+      }
+      return bytes;
+    }
+    default:
+      return DecadeToken(draw, static_cast<std::int32_t>(draw.Between(-3, 12)), 1, 8);
+  }
+}
+
+std::string AnyRunInput(Draw& draw, const std::string& token) {
+  static const char* const kBefore[] = {"", "", "", " ", "\r\n", "\r\n\r\n   ", "\t", "\x01\x1F "};
+  static const char* const kAfter[] = {"\r\n\r\n",
+                                       "\r\n",
+                                       "\n\n",
+                                       "",
+                                       " 7\r\n\r\n",
+                                       "\x1A"
+                                       "7\r\n",
+                                       "\r"
+                                       "2\n",
+                                       "\r\n\x1A"};
+  return std::string(draw.Pick(kBefore)) + token + draw.Pick(kAfter);
+}
+
 }  // namespace sphere::differential

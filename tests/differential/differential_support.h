@@ -56,5 +56,13 @@ std::uint64_t NearestDoubleBits(const reference::Rational& value);
 
 // A token near one of the store thresholds of the calculation.
 std::string ThresholdToken(Draw& draw);
+// A token of any of the families above, or a few random bytes.
+std::string AnyRadiusToken(Draw& draw);
+
+// --- standard input of whole runs ---
+
+// Standard input around a token: blank lines and control bytes before it,
+// and a line end, more text, Ctrl+Z or nothing after it.
+std::string AnyRunInput(Draw& draw, const std::string& token);
 
 }  // namespace sphere::differential

@@ -226,8 +226,9 @@ RunOutcome RunSphere(const RunSetup& setup) {
     }
     filler = FillPipe(outPipe[0]);
   }
+  const std::string binary = setup.binary.empty() ? BinaryUnderTest() : setup.binary;
   const std::vector<std::string> command =
-      CommandFor(setup.binary.empty() ? BinaryUnderTest() : setup.binary);
+      setup.withoutRunner ? std::vector<std::string>{binary} : CommandFor(binary);
 
   const pid_t child = ::fork();
   CheckSys(child >= 0, "fork");

@@ -23,6 +23,8 @@ struct RunSetup {
   OutputMode out = OutputMode::kPipe;
   ErrorMode err = ErrorMode::kPipe;
   std::string binary;  // empty: the binary under test
+  // Starts `binary` itself, without SPHERE_RUNNER's words (a native program).
+  bool withoutRunner = false;
   // Sets O_NONBLOCK on the open files behind the program's standard input
   // and output when they are pipes or sockets; the outcome then tells their
   // flags after the run.
