@@ -8,12 +8,16 @@
 #   ppc       Linux PowerPC (32-bit, big-endian) under qemu-ppc: unit,
 #             reference and differential tests, the end-to-end suite
 #   win64     Windows x64 under Wine: the end-to-end suite, the platform
-#             services against real handles, a run on a terminal (tmux) as a
-#             person at a console window sees it, and a run under winedbg,
-#             where a failure goes to the debugger
-#   win32     the 32-bit Windows console program: built, and its headers
-#             checked (PE32, i386, console subsystem, KERNEL32 and msvcrt
-#             only); these machines cannot run 32-bit x86 code natively
+#             services against real handles and on odd pipes, a run on a
+#             terminal (tmux) as a person at a console window sees it, and
+#             a run under winedbg, where a failure goes to the debugger
+#   win32     the 32-bit Windows console program: its headers checked
+#             (PE32, i386, console subsystem, KERNEL32 and msvcrt only),
+#             then run under 32-bit Wine, whose 32-bit x86 processes the
+#             kernel hands to qemu-i386 (tools/install-cross.sh registers
+#             that): the end-to-end suite, the known runs and a seeded
+#             sample of inputs compared with the native program, the
+#             platform services and odd pipes, and the run on a terminal
 #
 # Usage: tools/cross-test.sh [target...]   (default: all of them)
 #
@@ -27,6 +31,12 @@ root=$PWD
 
 native=${SPHERE_NATIVE_BUILD:-build}
 jobs=-j2
+# The size of the seeded sample the 32-bit Windows program is compared with
+# the native one on, and how many of its runs are under way at once (each
+# run under Wine and QEMU takes about half a second, most of it the
+# emulated start of Wine's own libraries).
+win32_sample=${SPHERE_WIN32_SAMPLE:-2000}
+win32_jobs=${SPHERE_WIN32_JOBS:-4}
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(aarch64 i686 ppc win64 win32)
 
@@ -40,6 +50,8 @@ if [ ! -x "$e2e" ]; then
   cmake -S . -B "$native" -DSPHERE_WERROR=ON -DSPHERE_TESTS=ON
   cmake --build "$native" "$jobs" --target e2e_test
 fi
+# The native program itself, which the comparison with it runs.
+[ -x "$native/sphere" ] || cmake --build "$native" "$jobs" --target sphere
 
 # A Linux target: GoogleTest built for it from /usr/src/googletest (Debian's
 # libgtest-dev holds the host's libraries only), the program and its tests,
@@ -82,32 +94,44 @@ linux_target() {
   echo "$name: $(($(date +%s) - started)) s"
 }
 
-# Wine, set up once for the Windows runs: a prefix and a temporary folder of
-# its own (Wine keeps its server socket there), no display, no debug output,
-# and no offer to install Mono or Gecko. The Wine server is started first
-# with its output going nowhere: started by a run, it would inherit that
-# run's pipes and keep them open for seconds after the program has ended.
+# Wine, set up once for each Windows stage: a fresh prefix of the stage's
+# kind (WINEARCH) and a temporary folder of its own (Wine keeps its server
+# socket there), no display, no debug output, and no offer to install Mono
+# or Gecko. Every program is started through the stage's loader ($wine):
+# with 32-bit Wine installed, Debian's /usr/bin/wine prefers the 32-bit
+# loader even for 64-bit programs. The Wine server (the 64-bit one for
+# both kinds) is started first, persistent and with its output going
+# nowhere: started by a run, it would inherit that run's pipes and keep
+# them open for seconds after the program has ended. The prefix's services
+# are started before the tests the same way, so that none of them is
+# started by a run and writes into its standard error.
 wine_home=
+wine=
+export WINESERVER=/usr/lib/wine/wineserver64
 stop_wine() {
   [ -n "$wine_home" ] || return 0
   tmux -L "sphere-console-$$" kill-server >/dev/null 2>&1 || true
-  wineserver -k >/dev/null 2>&1 || true
-  wineserver -w >/dev/null 2>&1 || true
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
   rm -rf "$wine_home"
+  wine_home=
 }
 trap stop_wine EXIT
+# start_wine ARCH LOADER   (win64 /usr/lib/wine/wine64, win32 /usr/lib/wine/wine)
 start_wine() {
+  stop_wine
   wine_home=$(mktemp -d "${TMPDIR:-/tmp}/sphere-wine.XXXXXX")
   mkdir "$wine_home/tmp" "$wine_home/prefix"
-  export WINEPREFIX=$wine_home/prefix TMPDIR=$wine_home/tmp
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  export WINEPREFIX=$wine_home/prefix TMPDIR=$wine_home/tmp WINEARCH=$1 WINELOADER=$2
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   unset DISPLAY WAYLAND_DISPLAY
+  wine=$2
   local started
   started=$(date +%s)
-  wineserver -p </dev/null >/dev/null 2>&1
-  wineboot --init </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1
-  echo "Wine prefix ready in $(($(date +%s) - started)) s"
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+  echo "Wine prefix ($1) ready in $(($(date +%s) - started)) s"
 }
 
 # The screen of the tmux session as text, without trailing blanks.
@@ -131,7 +155,7 @@ console_run() {
   local exe=$1 status=$wine_home/console-status
   local tmux_cmd=(tmux -L "sphere-console-$$")
   "${tmux_cmd[@]}" -f /dev/null new-session -d -s console -x 80 -y 24 \
-    "wine '$exe'; echo \$? >'$status'; sleep 600"
+    "'$wine' '$exe'; echo \$? >'$status'; sleep 600"
   local ok=1
   if ! wait_for_line "zadejte r:"; then
     echo "console: no prompt on the screen"
@@ -182,7 +206,7 @@ console_run() {
 debugger_run() {
   local exe=$1 commands=$wine_home/debugger-commands out=$wine_home/debugger-out
   printf 'cont\ncont\ncont\nquit\n' >"$commands"
-  timeout 120 winedbg --file "$commands" "$exe" </dev/null >"$out" 2>&1 || true
+  timeout 120 "$wine" winedbg --file "$commands" "$exe" </dev/null >"$out" 2>&1 || true
   if grep -q '^Unhandled exception: 0xe0535048 ' "$out" && grep -q 'has terminated' "$out"; then
     echo "debugger: the failure reached it as exception E0535048h, and the process ended"
     return 0
@@ -198,11 +222,11 @@ debugger_run() {
 # Each Windows stage calls it with its build folder, its Wine command and its
 # name.
 windows_platform_cases() {
-  local dir=$1 runner=$2 name=$3
+  local dir=$1 name=$2
   step "$name platform services against real handles under Wine"
-  "$runner" "$root/$dir/platform_contract_test.exe" </dev/null || failed+=("platform contract, $name")
+  "$wine" "$dir/platform_contract_test.exe" </dev/null || failed+=("platform contract, $name")
   step "$name program on message-mode and no-wait pipes under Wine"
-  "$runner" "$root/$dir/windows_pipes_test.exe" </dev/null || failed+=("Windows pipes, $name")
+  "$wine" "$dir/windows_pipes_test.exe" </dev/null || failed+=("Windows pipes, $name")
 }
 
 win64_target() {
@@ -214,21 +238,35 @@ win64_target() {
   cmake --build "$dir" "$jobs"
 
   step "end-to-end suite against the Windows x64 binary under Wine"
-  start_wine
-  SPHERE_PLATFORM=windows SPHERE_BINARY=$root/$dir/sphere.exe SPHERE_RUNNER=wine \
-    SPHERE_MODULE=sphere.exe "$e2e" || failed+=("end-to-end, Windows x64")
-  windows_platform_cases "$dir" wine "Windows x64"
-
-  step "Windows x64 binary under Wine on a terminal"
-  console_run "$root/$dir/sphere.exe" || failed+=("console, Windows x64")
+  start_wine win64 /usr/lib/wine/wine64
+  windows_suites "Windows x64" "$root/$dir/sphere.exe"
 
   step "Windows x64 binary under the Wine debugger"
   debugger_run "$root/$dir/sphere.exe" || failed+=("debugger, Windows x64")
+  stop_wine
   echo "win64: $(($(date +%s) - started)) s"
 }
 
+# What runs against a Windows binary in the stage's prefix: the end-to-end
+# suite (with SPHERE_NATIVE_BINARY in the environment also the comparison
+# with the native program), then the run on a terminal.
+# windows_suites NAME EXE
+windows_suites() {
+  local name=$1 exe=$2 started
+  started=$(date +%s)
+  SPHERE_PLATFORM=windows SPHERE_BINARY=$exe SPHERE_RUNNER=$wine SPHERE_MODULE=sphere.exe \
+    "$e2e" || failed+=("end-to-end, $name")
+  echo "end-to-end suite: $(($(date +%s) - started)) s"
+
+  windows_platform_cases "$(dirname "$exe")" "$name"
+
+  step "$name binary under Wine on a terminal"
+  console_run "$exe" || failed+=("console, $name")
+}
+
 win32_target() {
-  local dir=build-win32
+  local dir=build-win32 started
+  started=$(date +%s)
   step "32-bit Windows build ($dir)"
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" \
     -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF >/dev/null
@@ -251,6 +289,24 @@ win32_target() {
   else
     failed+=("32-bit Windows headers")
   fi
+
+  step "32-bit Wine: the hand-off of i386 programs to QEMU"
+  local version
+  if ! version=$(timeout 120 /usr/lib/wine/wine --version 2>&1); then
+    echo "the 32-bit Wine loader does not start: $version"
+    echo "(tools/install-cross.sh installs wine32 and registers qemu-i386 for i386 programs)"
+    failed+=("32-bit Wine does not start")
+    return
+  fi
+  grep -h '^interpreter' /proc/sys/fs/binfmt_misc/sphere-qemu-i386 2>/dev/null || true
+  echo "$version"
+
+  step "end-to-end suite against the 32-bit Windows binary under 32-bit Wine"
+  start_wine win32 /usr/lib/wine/wine
+  SPHERE_NATIVE_BINARY=$root/$native/sphere SPHERE_SAMPLE_RADII=$win32_sample \
+    SPHERE_SAMPLE_JOBS=$win32_jobs windows_suites "32-bit Windows" "$root/$dir/sphere.exe"
+  stop_wine
+  echo "win32: $(($(date +%s) - started)) s"
 }
 
 for target in "${targets[@]}"; do

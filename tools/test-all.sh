@@ -4,7 +4,8 @@
 # address and undefined-behaviour sanitizers, each fuzzer for a short while,
 # the format and clang-tidy checks, and the cross-platform suites (Linux
 # aarch64, i686 and PowerPC under qemu, Windows x64 under Wine, the 32-bit
-# Windows program built and checked). Stops at the first stage that fails.
+# Windows program under 32-bit Wine on qemu-i386). Stops at the first stage
+# that fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
