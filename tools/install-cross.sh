@@ -11,8 +11,9 @@
 # further 32-bit processes of its own, so running its loader under QEMU by
 # hand is not enough). Debian 12's own qemu-i386 (7.2) spends minutes on
 # each Wine start searching for free memory page by page; the QEMU of
-# bookworm-backports does not, so that one is fetched into build-qemu/ with
-# a private package list, leaving the system's sources and its QEMU alone.
+# bookworm-backports does not, so its qemu-i386 is fetched into build-qemu/
+# with a private package list, leaving the system's sources and its QEMU
+# alone.
 # The entry is checked on every call, since it does not outlive a reboot.
 #
 # Measured on a 2-core runner before the i686, PowerPC and 32-bit Windows
@@ -99,11 +100,15 @@ if ! "$qemu" --version 2>/dev/null | grep -q '^qemu-i386 version \(9\|[1-9][0-9]
   echo "deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror" \
     "$codename-backports main" >"$qemu_dir/sources.list"
   apt_private=(-o Dir::Etc::SourceList="$qemu_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o Dir::State::Lists="$qemu_dir/lists" -o Dir::Cache="$qemu_dir/cache")
+    -o Dir::State::Lists="$qemu_dir/lists" -o Dir::Cache="$qemu_dir/cache"
+    -o APT::Sandbox::User=root)
   apt-get "${apt_private[@]}" update
   (cd "$qemu_dir/deb" && apt-get "${apt_private[@]}" download "qemu-user/$codename-backports")
-  dpkg-deb -x "$qemu_dir"/deb/qemu-user_*.deb "$qemu_dir/root"
-  rm -rf "$qemu_dir/lists" "$qemu_dir/cache"
+  # Only qemu-i386 is needed (the package holds every target's emulator).
+  mkdir "$qemu_dir/root"
+  dpkg-deb --fsys-tarfile "$qemu_dir"/deb/qemu-user_*.deb |
+    tar -x -C "$qemu_dir/root" ./usr/bin/qemu-i386
+  rm -rf "$qemu_dir/lists" "$qemu_dir/cache" "$qemu_dir/deb"
 fi
 "$qemu" --version | head -n 1
 
