@@ -19,7 +19,10 @@
 # Measured on a 2-core runner before the i686, PowerPC and 32-bit Windows
 # compilers were added: the compilers with QEMU about 30 s, Wine about 20 s
 # (downloads of about 190 MB and 100 MB); the three more compilers add to
-# both. 32-bit Wine with the i386 architecture: see the README.
+# both. 32-bit Wine with the i386 architecture, on a machine busy with
+# other work: about 100 s (191 MB, and about 90 of the 64-bit libraries
+# brought to the versions of their 32-bit twins); QEMU from backports about
+# 15 s (a 63 MB package, of which 11 MB are kept).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
