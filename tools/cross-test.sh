@@ -17,7 +17,8 @@
 #             kernel hands to qemu-i386 (tools/install-cross.sh registers
 #             that): the end-to-end suite, the known runs and a seeded
 #             sample of inputs compared with the native program, the
-#             platform services and odd pipes, and the run on a terminal
+#             platform services and odd pipes, the run on a terminal and
+#             the run under winedbg
 #
 # Usage: tools/cross-test.sh [target...]   (default: all of them)
 #
@@ -305,6 +306,9 @@ win32_target() {
   start_wine win32 /usr/lib/wine/wine
   SPHERE_NATIVE_BINARY=$root/$native/sphere SPHERE_SAMPLE_RADII=$win32_sample \
     SPHERE_SAMPLE_JOBS=$win32_jobs windows_suites "32-bit Windows" "$root/$dir/sphere.exe"
+
+  step "32-bit Windows binary under the Wine debugger"
+  debugger_run "$root/$dir/sphere.exe" || failed+=("debugger, 32-bit Windows")
   stop_wine
   echo "win32: $(($(date +%s) - started)) s"
 }
