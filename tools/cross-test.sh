@@ -108,6 +108,7 @@ linux_target() {
 # started by a run and writes into its standard error.
 wine_home=
 wine=
+wine_tmp=${TMPDIR:-/tmp}  # where each stage's Wine folder goes (TMPDIR is then its own)
 export WINESERVER=/usr/lib/wine/wineserver64
 stop_wine() {
   [ -n "$wine_home" ] || return 0
@@ -121,7 +122,7 @@ trap stop_wine EXIT
 # start_wine ARCH LOADER   (win64 /usr/lib/wine/wine64, win32 /usr/lib/wine/wine)
 start_wine() {
   stop_wine
-  wine_home=$(mktemp -d "${TMPDIR:-/tmp}/sphere-wine.XXXXXX")
+  wine_home=$(mktemp -d "$wine_tmp/sphere-wine.XXXXXX")
   mkdir "$wine_home/tmp" "$wine_home/prefix"
   export WINEPREFIX=$wine_home/prefix TMPDIR=$wine_home/tmp WINEARCH=$1 WINELOADER=$2
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
