@@ -59,6 +59,8 @@ fi
 # the tests under QEMU through CTest, then the end-to-end suite against the
 # target's binary.
 # linux_target NAME BUILD-DIR TOOLCHAIN QEMU SYSROOT PACKAGED
+# NAME is also the target's preset (CMakePresets.json), whose folder is
+# BUILD-DIR and whose GoogleTest is the one built here.
 # PACKAGED is "yes" for a target tools/package.sh makes a package for: the
 # package tests run only there.
 linux_target() {
@@ -74,10 +76,9 @@ linux_target() {
     cmake --install "$dir/googletest" >/dev/null
   fi
 
-  step "Linux $name build ($dir)"
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSPHERE_TARGET_PREFIX="$gtest_prefix" \
-    -DSPHERE_WERROR=ON -DSPHERE_TESTS=ON >/dev/null
-  cmake --build "$dir" "$jobs"
+  step "Linux $name build ($dir, the \"$name\" preset)"
+  cmake --preset "$name" >/dev/null
+  cmake --build --preset "$name"
 
   step "$name unit, reference and differential tests under $qemu"
   # Every area of tests but the end-to-end one, which runs natively below.
@@ -234,10 +235,9 @@ windows_platform_cases() {
 win64_target() {
   local dir=build-win64 started
   started=$(date +%s)
-  step "Windows x64 build ($dir)"
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF >/dev/null
-  cmake --build "$dir" "$jobs"
+  step "Windows x64 build ($dir, the \"win64\" preset)"
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64
 
   step "end-to-end suite against the Windows x64 binary under Wine"
   start_wine win64 /usr/lib/wine/wine64
@@ -269,10 +269,9 @@ windows_suites() {
 win32_target() {
   local dir=build-win32 started
   started=$(date +%s)
-  step "32-bit Windows build ($dir)"
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-i686.cmake" \
-    -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF >/dev/null
-  cmake --build "$dir" "$jobs"
+  step "32-bit Windows build ($dir, the \"win32\" preset)"
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32
 
   step "32-bit Windows program's headers"
   local objdump headers
