@@ -13,13 +13,8 @@ namespace sphere {
 namespace {
 
 using support::Hex;
-
-// 2^(exponent) × significand / 2^63 as an extended value.
-constexpr Extended Scaled(std::int32_t exponent, std::uint64_t significand) {
-  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + exponent), significand);
-}
-
-constexpr std::uint64_t kTop = 0x8000000000000000U;
+using support::kTop;
+using support::Scaled;
 
 TEST(ToDouble, UnsupportedEncodingsAndTheBottomOfTheRange) {
   const struct {

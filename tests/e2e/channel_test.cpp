@@ -22,12 +22,6 @@ namespace {
 
 using std::chrono_literals::operator""ms;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-  }
-}
-
 // A descriptor that the test owns and closes.
 class Descriptor {
  public:
@@ -69,21 +63,21 @@ enum class RecordChannel { kSequencedPackets, kDatagrams, kPacketPipe };
 int RecordChannelHolding(RecordChannel kind, const std::vector<std::string>& records) {
   int ends[2];
   if (kind == RecordChannel::kPacketPipe) {
-    Check(::pipe2(ends, O_DIRECT) == 0, "pipe2(O_DIRECT)");
+    CheckSys(::pipe2(ends, O_DIRECT) == 0, "pipe2(O_DIRECT)");
     // The reading end of a packet-mode pipe does not show the mode in its
     // flags; a parent that hands it over marks it so.
-    Check(::fcntl(ends[0], F_SETFL, O_DIRECT) == 0, "fcntl(O_DIRECT)");
+    CheckSys(::fcntl(ends[0], F_SETFL, O_DIRECT) == 0, "fcntl(O_DIRECT)");
   } else {
     const int type = kind == RecordChannel::kDatagrams ? SOCK_DGRAM : SOCK_SEQPACKET;
-    Check(::socketpair(AF_UNIX, type, 0, ends) == 0, "socketpair");
+    CheckSys(::socketpair(AF_UNIX, type, 0, ends) == 0, "socketpair");
   }
   for (const std::string& record : records) {
-    Check(::write(ends[1], record.data(), record.size()) == static_cast<ssize_t>(record.size()),
-          "write a record");
+    CheckSys(::write(ends[1], record.data(), record.size()) == static_cast<ssize_t>(record.size()),
+             "write a record");
   }
   if (kind == RecordChannel::kDatagrams) {
     // A datagram socket has no end of input: an empty datagram stands for it.
-    Check(::write(ends[1], "", 0) == 0, "write an empty datagram");
+    CheckSys(::write(ends[1], "", 0) == 0, "write an empty datagram");
   }
   ::close(ends[1]);
   return ends[0];
@@ -189,7 +183,7 @@ TEST(TransferSize, EachReadAsksFor128Bytes) {
   const std::string path = dir.Path() + "/in";
   WriteFileBytes(path, "5\r\n\r\n" + std::string(995, 'x'));
   const Descriptor file(::open(path.c_str(), O_RDONLY));
-  Check(file.Get() >= 0, "open " + path);
+  CheckSys(file.Get() >= 0, "open " + path);
   const int in = file.Get();
   const RunOutcome outcome = RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); }});
   EXPECT_EQ(outcome.out, WorkedExampleOutput());
@@ -205,7 +199,7 @@ TEST(TransferSize, OutputLeavesIn128ByteBlocksAndTheRestAtTheEnd) {
   const RunOutcome pipe = RunSphere({.input = "1e100\r\n\r\n"});
   ASSERT_EQ(pipe.exitCode, 0);
   int ends[2];
-  Check(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) == 0, "socketpair");
+  CheckSys(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) == 0, "socketpair");
   const Descriptor reader(ends[0]);
   Descriptor writer(ends[1]);
   const int out = writer.Get();

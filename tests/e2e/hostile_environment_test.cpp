@@ -28,12 +28,6 @@ namespace {
 
 using std::chrono_literals::operator""ms;
 
-void Check(bool ok, const std::string& what) {
-  if (!ok) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-  }
-}
-
 // The report of "abc" at the prompt, as the program writes it with `module`
 // as its module name and `address` as the address.
 std::string InvalidNumberReport(const std::string& module, const std::string& address) {
@@ -273,9 +267,9 @@ std::string HideProc() {
 // Runs HideProc in a child process; returns its answer.
 std::string TryHideProc() {
   int report[2];
-  Check(::pipe(report) == 0, "pipe");
+  CheckSys(::pipe(report) == 0, "pipe");
   const pid_t child = ::fork();
-  Check(child >= 0, "fork");
+  CheckSys(child >= 0, "fork");
   if (child == 0) {
     const std::string failure = HideProc();
     const ssize_t ignored = ::write(report[1], failure.data(), failure.size());
@@ -361,12 +355,12 @@ class DeepDirectory {
  public:
   explicit DeepDirectory(const std::string& parent) {
     levels_.push_back(::open(parent.c_str(), O_RDONLY | O_DIRECTORY));
-    Check(levels_.back() >= 0, "open " + parent);
+    CheckSys(levels_.back() >= 0, "open " + parent);
     std::size_t length = parent.size();
     while (length <= PATH_MAX) {
-      Check(::mkdirat(levels_.back(), kComponent.c_str(), 0700) == 0, "mkdirat");
+      CheckSys(::mkdirat(levels_.back(), kComponent.c_str(), 0700) == 0, "mkdirat");
       levels_.push_back(::openat(levels_.back(), kComponent.c_str(), O_RDONLY | O_DIRECTORY));
-      Check(levels_.back() >= 0, "openat");
+      CheckSys(levels_.back() >= 0, "openat");
       length += 1 + kComponent.size();
     }
   }
@@ -388,11 +382,11 @@ class DeepDirectory {
   void CopyIn(const std::string& source, const std::string& name) {
     const std::string bytes = ReadFileBytes(source);
     const int file = ::openat(Bottom(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
-    Check(file >= 0, "openat " + name);
+    CheckSys(file >= 0, "openat " + name);
     files_.push_back(name);
     const ssize_t written = ::write(file, bytes.data(), bytes.size());
     ::close(file);
-    Check(written == static_cast<ssize_t>(bytes.size()), "write " + name);
+    CheckSys(written == static_cast<ssize_t>(bytes.size()), "write " + name);
   }
 
  private:

@@ -27,12 +27,6 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-void CheckSys(bool ok, const char* what) {
-  if (!ok) {
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-  }
-}
-
 std::string ReadAll(int descriptor) {
   std::string bytes;
   char chunk[4096];
@@ -55,6 +49,12 @@ void RecordStatus(int status, RunOutcome& outcome) {
 }
 
 }  // namespace
+
+void CheckSys(bool ok, const std::string& what) {
+  if (!ok) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+  }
+}
 
 std::string BinaryUnderTest() { return EnvOr("SPHERE_BINARY", SPHERE_DEFAULT_BINARY); }
 

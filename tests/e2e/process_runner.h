@@ -11,6 +11,10 @@
 
 namespace sphere::e2e {
 
+// Throws with the system's message for errno when a call of the test's own
+// setup failed (`ok` false), naming the call.
+void CheckSys(bool ok, const std::string& what);
+
 // kWriteOnlyFile and kReadOnlyFile: a regular file open in the wrong
 // direction for the handle (`0>file`, `1<file`).
 enum class InputMode { kPipe, kFile, kClosed, kDirectory, kSocket, kWriteOnlyFile };
