@@ -66,6 +66,15 @@ Extended Multiply(Extended a, Extended b, unsigned& flags);
 Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
 
+namespace detail {
+// The increment that rounds `value` to nearest, ties to even, given the bits
+// below it in `extra` (bit 63 the round bit, the rest sticky): 0 or 1,
+// branch-free. Every rounding of the operations goes through here.
+constexpr std::uint64_t RoundingIncrement(std::uint64_t value, std::uint64_t extra) {
+  return (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (value & 1U));
+}
+}  // namespace detail
+
 // A divisor made ready for many divisions: with the reciprocal of its
 // significand, ⌊(2^128 − 1) / significand⌋ − 2^64, when it is normal. Made
 // at compile time for a constant divisor.
@@ -89,6 +98,14 @@ Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& 
 // the number conversions.
 Extended DivideUnsignedByPrepared(std::uint64_t value, const PreparedDivisor& divisor,
                                   unsigned& flags);
+
+// FromUnsigned(value) × factor and FromUnsigned(value) ÷ divisor, rounded
+// once, in place: the number conversions' usual scaling step. For a value
+// that is not 0 and a positive normal factor or divisor between 2^-16000 and
+// 2^16000, so that the result is normal and no exception can arise; then
+// the same results as Multiply and DivideByPrepared.
+SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor);
+SPHERE_ALWAYS_INLINE Extended DivideUnsigned(std::uint64_t value, const PreparedDivisor& divisor);
 
 // a rounded to an integral value, ties to even (the sign of a zero is kept).
 // NaN operands are returned quiet; a signaling NaN sets kInvalid.
@@ -130,5 +147,60 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b);
 // stands for, a pseudo-zero as a zero of its sign. Every other encoding,
 // the all-ones exponent field included, is returned unchanged. Exact.
 Extended Canonicalize(Extended a);
+
+namespace detail {
+// significand:extra (the integer bit set, extra the bits below) rounded and
+// packed with a biased exponent that stays in the normal range even when the
+// rounding carries: a positive normal value.
+SPHERE_ALWAYS_INLINE Extended RoundAndPackNormal(std::int32_t exponent, std::uint64_t significand,
+                                                 std::uint64_t extra) {
+  significand += RoundingIncrement(significand, extra);
+  if (significand == 0) {  // rounded up to 2^64
+    significand = std::uint64_t{1} << 63;
+    ++exponent;
+  }
+  return MakeExtended(false, static_cast<std::uint16_t>(exponent), significand);
+}
+}  // namespace detail
+
+SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor) {
+  const int shift = std::countl_zero(value);
+  const Uint128 product = wide::Multiply(value << shift, factor.significand);
+  // The product lies in [2^126, 2^128); below 2^127 one more shift brings its
+  // integer bit up. Branch-free.
+  const std::uint64_t up = 1 - (product.high >> 63);
+  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift + ExponentOf(factor) -
+                                        kExtendedBias + 1 - static_cast<std::int32_t>(up),
+                                    (product.high << up) | ((product.low >> 63) & up),
+                                    product.low << up);
+}
+
+SPHERE_ALWAYS_INLINE Extended DivideUnsigned(std::uint64_t value, const PreparedDivisor& divisor) {
+#if SPHERE_WIDE_DIVQ
+  // One division instruction takes fewer steps than the prepared
+  // reciprocal; elsewhere the reciprocal is the faster.
+  const int shift = std::countl_zero(value);
+  const std::uint64_t dividend = value << shift;
+  const std::uint64_t significand = divisor.value.significand;
+  // The dividend scaled so that the quotient has exactly 64 bits, its high
+  // half below the divisor's significand. Branch-free.
+  const auto smaller = static_cast<std::uint64_t>(dividend < significand);
+  const WideQuotient quotient =
+      wide::Divide(dividend >> (1 - smaller), (dividend << 63) & (smaller - 1), significand);
+  // The round bit (is the remainder at least half the divisor?) and a sticky
+  // bit (is there more below it?), as the division of the operations takes
+  // them.
+  const std::uint64_t remainder = quotient.remainder;
+  const std::uint64_t rest = significand - remainder;
+  const auto half = static_cast<std::uint64_t>(remainder >= rest);
+  const auto below = static_cast<std::uint64_t>(remainder != (rest & (0 - half)));
+  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift - ExponentOf(divisor.value) +
+                                        kExtendedBias - static_cast<std::int32_t>(smaller),
+                                    quotient.quotient, (half << 63) | below);
+#else
+  unsigned flags = 0;
+  return DivideUnsignedByPrepared(value, divisor, flags);
+#endif
+}
 
 }  // namespace sphere

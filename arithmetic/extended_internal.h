@@ -66,12 +66,7 @@ constexpr Normalized Normalize(Extended a) {
   return Normalized{exponent, a.significand << shift};
 }
 
-// The increment that rounds `value` to nearest, ties to even, given the bits
-// below it in `extra` (bit 63 the round bit, the rest sticky): 0 or 1,
-// branch-free. Every rounding of the operations goes through here.
-constexpr std::uint64_t RoundingIncrement(std::uint64_t value, std::uint64_t extra) {
-  return (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (value & 1U));
-}
+// RoundingIncrement (extended.h) rounds every result of the operations.
 
 // The layout of a 64-bit double.
 namespace binary64 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
 
 namespace sphere::decimal_scaling {
@@ -24,32 +25,18 @@ constexpr std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, 
 // divides by 10^m.
 inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
 
-// For each power 10^0 … 10^19, the largest integer whose product with it
-// stays below 2^64.
-inline constexpr std::array<std::uint64_t, 20> kExactProductLimits = [] {
-  std::array<std::uint64_t, 20> limits{};
-  for (std::size_t i = 0; i < limits.size(); ++i) {
-    limits[i] = ~std::uint64_t{0} / kIntegerPowersOfTen[i];
-  }
-  return limits;
-}();
-
 // ApplyDecimalExponent(FromUnsigned(mantissa), n) for −32 < n < 32: the one
-// step by the first table's entry, and no fault to check, since none can
-// arise there (a product stays below 2^(64 + 104), a quotient above
-// 2^−104).
-inline Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
-  unsigned flags = 0;
+// step by the first table's entry, in place, and no fault to check, since
+// none can arise there (a product stays below 2^(64 + 104), a quotient
+// above 2^−104).
+SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
+  if (mantissa == 0) {
+    return Extended{};
+  }
   if (n < 0) {
-    return DivideUnsignedByPrepared(mantissa, kUnitDivisors[static_cast<std::size_t>(-n)], flags);
+    return DivideUnsigned(mantissa, kUnitDivisors[static_cast<std::size_t>(-n)]);
   }
-  const auto m = static_cast<std::size_t>(n);
-  if (m < kIntegerPowersOfTen.size() && mantissa <= kExactProductLimits[m]) {
-    // The entry is exact, and so is the product, an integer below 2^64: the
-    // rounded product is that integer.
-    return FromUnsigned(mantissa * kIntegerPowersOfTen[m]);
-  }
-  return Multiply(FromUnsigned(mantissa), kPowersOfTenUnits[m], flags);
+  return MultiplyUnsigned(mantissa, kPowersOfTenUnits[static_cast<std::size_t>(n)]);
 }
 
 }  // namespace sphere::decimal_scaling

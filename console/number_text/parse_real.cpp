@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <limits>
 
 #include "compiler/compiler.h"
@@ -22,11 +21,12 @@ constexpr std::uint32_t DigitOf(char16_t unit) { return static_cast<std::uint32_
 constexpr bool kReadFourUnits = std::endian::native == std::endian::little;
 constexpr std::uint64_t kLaneHigh = 0xFFF0FFF0FFF0FFF0U;
 
-// The four units from `at` on, the first in the low 16 bits.
+// The four units from `at` on, the first in the low 16 bits: one load of
+// the compiler's, with no local whose address is taken (which would cost the
+// function a stack canary).
 inline std::uint64_t FourUnits(const char16_t* at) {
-  std::uint64_t units = 0;
-  std::memcpy(&units, at, sizeof units);
-  return units;
+  return std::uint64_t{at[0]} | std::uint64_t{at[1]} << 16 | std::uint64_t{at[2]} << 32 |
+         std::uint64_t{at[3]} << 48;
 }
 
 // Whether each of the four units is a digit, 0x30 to 0x39: its bits above
@@ -136,17 +136,89 @@ class ExponentAccumulator {
   std::int64_t value_ = 0;
 };
 
+// What follows the mantissa from `next` on: nothing, or the exponent. Gives
+// the place of the unit that breaks the syntax (`end` where the token ends
+// while a digit is required), or nullptr with n = x − f in `scale`.
+SPHERE_ALWAYS_INLINE const char16_t* ReadScale(const char16_t* next, const char16_t* end,
+                                               std::int64_t fractionDigits, std::int32_t& scale) {
+  ExponentAccumulator exponent;
+  bool exponentNegative = false;
+  if (next != end) {
+    if (*next != u'E' && *next != u'e') {
+      return next;
+    }
+    ++next;
+    if (next != end && (*next == u'+' || *next == u'-')) {
+      exponentNegative = *next == u'-';
+      ++next;
+    }
+    if (next == end || DigitOf(*next) >= 10) {
+      return next;
+    }
+    for (; next != end && DigitOf(*next) < 10; ++next) {
+      exponent.Append(DigitOf(*next));
+    }
+    if (next != end) {
+      return next;
+    }
+  }
+  scale = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      exponent.Value(exponentNegative) - fractionDigits, std::numeric_limits<std::int32_t>::min(),
+      std::numeric_limits<std::int32_t>::max()));
+  return nullptr;
+}
+
+// A ParseResult in two registers rather than in memory: what the functions
+// off the usual path give back, so that a call to one of them costs
+// ParseReal no stack slot whose address is taken (and so no stack canary).
+struct PackedResult {
+  std::uint64_t significand;
+  std::uint16_t signExponent;
+  std::int32_t position;
+
+  PackedResult(Extended value, std::int32_t at)
+      : significand(value.significand), signExponent(value.signExponent), position(at) {}
+  [[nodiscard]] ParseResult Unpacked() const {
+    return ParseResult{Extended{significand, signExponent}, position};
+  }
+};
+
+// A rejected token: the mantissa so far, and the 1-based place of `at`.
+SPHERE_NOINLINE PackedResult Rejected(Extended mantissa, const char16_t* begin,
+                                      const char16_t* at) {
+  return PackedResult{mantissa, static_cast<std::int32_t>(at - begin) + 1};
+}
+
+// An accepted token whose scale takes more than the first table's one step.
+SPHERE_NOINLINE PackedResult ScaledFar(Extended mantissa, std::int32_t scale, bool negative) {
+  const Extended value = ApplyDecimalExponent(mantissa, scale);
+  return PackedResult{negative ? Negate(value) : value, 0};
+}
+
+// The rest of a token whose mantissa runs on past its first 19 units, from
+// `next` on; `point` is the mantissa's point so far (nullptr for none) and
+// `integer` its digits so far. Kept out of the usual path.
+SPHERE_NOINLINE PackedResult ParseLongMantissa(const char16_t* begin, const char16_t* end,
+                                               const char16_t* next, const char16_t* point,
+                                               std::uint64_t integer, bool negative) {
+  Mantissa mantissa;
+  mantissa.integer = integer;
+  next = ContinueMantissa(mantissa, next, end, point);
+  // Every unit between the point and the mantissa's end is a digit.
+  const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
+  std::int32_t scale = 0;
+  if (const char16_t* const stop = ReadScale(next, end, fractionDigits, scale); stop != nullptr) {
+    return Rejected(mantissa.Value(), begin, stop);
+  }
+  return ScaledFar(mantissa.Value(), scale, negative);
+}
+
 }  // namespace
 
 ParseResult ParseReal(std::u16string_view token) {
   const char16_t* const begin = token.data();
   const char16_t* const end = begin + token.size();
   const char16_t* next = begin;
-  Mantissa mantissa;
-  // A rejected token: the mantissa so far, and the 1-based place of `at`.
-  const auto reject = [&](const char16_t* at) {
-    return ParseResult{mantissa.Value(), static_cast<std::int32_t>(at - begin) + 1};
-  };
 
   while (next != end && *next == u' ') {
     ++next;
@@ -157,7 +229,7 @@ ParseResult ParseReal(std::u16string_view token) {
     ++next;
   }
   if (next == end) {
-    return reject(end);
+    return Rejected(Extended{}, begin, end).Unpacked();
   }
   // The mantissa, as an exact integer for as long as it stays one. The first
   // 19 units hold at most 19 digits, and every step up to the 19th starts
@@ -171,45 +243,21 @@ ParseResult ParseReal(std::u16string_view token) {
     point = next++;
     next = AccumulateDigits(integer, next, exactEnd);
   }
-  mantissa.integer = integer;
   if (next == exactEnd && next != end) {
-    next = ContinueMantissa(mantissa, next, end, point);
+    return ParseLongMantissa(begin, end, next, point, integer, negative).Unpacked();
   }
   // Every unit between the point and the mantissa's end is a digit.
   const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
-  ExponentAccumulator exponent;
-  bool exponentNegative = false;
-  if (next != end && (*next == u'E' || *next == u'e')) {
-    ++next;
-    if (next != end && (*next == u'+' || *next == u'-')) {
-      exponentNegative = *next == u'-';
-      ++next;
-    }
-    if (next == end) {
-      return reject(end);
-    }
-    if (DigitOf(*next) >= 10) {
-      return reject(next);
-    }
-    for (; next != end && DigitOf(*next) < 10; ++next) {
-      exponent.Append(DigitOf(*next));
-    }
+  std::int32_t scale = 0;
+  if (const char16_t* const stop = ReadScale(next, end, fractionDigits, scale); stop != nullptr) {
+    return Rejected(FromUnsigned(integer), begin, stop).Unpacked();
   }
-  if (next != end) {
-    return reject(next);
+  // The tokens people type: a scale that takes one step of the first table.
+  if (scale <= -32 || scale >= 32) {
+    return ScaledFar(FromUnsigned(integer), scale, negative).Unpacked();
   }
-  const auto scale = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      exponent.Value(exponentNegative) - fractionDigits, std::numeric_limits<std::int32_t>::min(),
-      std::numeric_limits<std::int32_t>::max()));
-  // The tokens people type: an integer mantissa and a scale that takes one
-  // step of the first table.
-  Extended value = !mantissa.extended && scale > -32 && scale < 32
-                       ? decimal_scaling::ScaleMantissa(mantissa.integer, scale)
-                       : ApplyDecimalExponent(mantissa.Value(), scale);
-  if (negative) {
-    value = Negate(value);
-  }
-  return ParseResult{value, 0};
+  const Extended value = decimal_scaling::ScaleMantissa(integer, scale);
+  return ParseResult{negative ? Negate(value) : value, 0};
 }
 
 }  // namespace sphere
