@@ -141,26 +141,28 @@ class ExponentAccumulator {
 // while a digit is required), or nullptr with n = x − f in `scale`.
 SPHERE_ALWAYS_INLINE const char16_t* ReadScale(const char16_t* next, const char16_t* end,
                                                std::int64_t fractionDigits, std::int32_t& scale) {
-  ExponentAccumulator exponent;
+  if (next == end) {  // no exponent: f is below the token's length
+    scale = static_cast<std::int32_t>(-fractionDigits);
+    return nullptr;
+  }
+  if (*next != u'E' && *next != u'e') {
+    return next;
+  }
+  ++next;
   bool exponentNegative = false;
-  if (next != end) {
-    if (*next != u'E' && *next != u'e') {
-      return next;
-    }
+  if (next != end && (*next == u'+' || *next == u'-')) {
+    exponentNegative = *next == u'-';
     ++next;
-    if (next != end && (*next == u'+' || *next == u'-')) {
-      exponentNegative = *next == u'-';
-      ++next;
-    }
-    if (next == end || DigitOf(*next) >= 10) {
-      return next;
-    }
-    for (; next != end && DigitOf(*next) < 10; ++next) {
-      exponent.Append(DigitOf(*next));
-    }
-    if (next != end) {
-      return next;
-    }
+  }
+  if (next == end || DigitOf(*next) >= 10) {
+    return next;
+  }
+  ExponentAccumulator exponent;
+  for (; next != end && DigitOf(*next) < 10; ++next) {
+    exponent.Append(DigitOf(*next));
+  }
+  if (next != end) {
+    return next;
   }
   scale = static_cast<std::int32_t>(std::clamp<std::int64_t>(
       exponent.Value(exponentNegative) - fractionDigits, std::numeric_limits<std::int32_t>::min(),
@@ -257,7 +259,11 @@ ParseResult ParseReal(std::u16string_view token) {
     return ScaledFar(FromUnsigned(integer), scale, negative).Unpacked();
   }
   const Extended value = decimal_scaling::ScaleMantissa(integer, scale);
-  return ParseResult{negative ? Negate(value) : value, 0};
+  // The sign bit flipped for a "-", branch-free.
+  return ParseResult{
+      Extended{value.significand,
+               static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U))},
+      0};
 }
 
 }  // namespace sphere
