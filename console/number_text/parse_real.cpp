@@ -29,19 +29,22 @@ inline std::uint64_t FourUnits(const char16_t* at) {
          std::uint64_t{at[3]} << 48;
 }
 
-// Whether each of the four units is a digit, 0x30 to 0x39: its bits above
-// the low four are 0x003, and so are those of the unit plus 6 (which no
-// longer are for 0x3A and above). A unit of 0xFFFA and above carries into
-// the next lane, but fails the first test itself.
-constexpr bool FourDigits(std::uint64_t units) {
-  return ((units & kLaneHigh) | (((units + 0x0006000600060006U) & kLaneHigh) >> 4)) ==
-         0x0033003300330033U;
+// '0' in each of the four lanes: four units less this are four digit
+// values where all four units are digits.
+constexpr std::uint64_t kLaneZeros = 0x0030003000300030U;
+
+// Whether each lane of four units less kLaneZeros is a digit value, 0 to 9:
+// no bit above the low four, neither in the lane nor in the lane plus 6
+// (which has one for 10 and above). A unit below '0' borrows from the next
+// lane, and a lane of 0xFFFA and above carries into it, but either fails
+// the test itself.
+constexpr bool FourDigits(std::uint64_t values) {
+  return ((values | (values + 0x0006000600060006U)) & kLaneHigh) == 0;
 }
 
-// The value of four digit units, the first the most significant: pairs of
+// The value of four digit values, the first the most significant: pairs of
 // lanes first (10 d0 + d1, 10 d2 + d3), then the two pairs in one product.
-constexpr std::uint64_t FourDigitValue(std::uint64_t units) {
-  const std::uint64_t digits = units & 0x000F000F000F000FU;
+constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
   const std::uint64_t pairs = (digits * 10 + (digits >> 16)) & 0x000000FF000000FFU;
   return (pairs * ((std::uint64_t{100} << 32) + 1)) >> 32;
 }
@@ -53,9 +56,9 @@ constexpr std::uint64_t FourDigitValue(std::uint64_t units) {
 SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
                                                       const char16_t* end) {
   if constexpr (kReadFourUnits) {
-    std::uint64_t units = 0;
-    while (end - next >= 4 && FourDigits(units = FourUnits(next))) {
-      integer = integer * 10000 + FourDigitValue(units);
+    std::uint64_t values = 0;
+    while (end - next >= 4 && FourDigits(values = FourUnits(next) - kLaneZeros)) {
+      integer = integer * 10000 + FourDigitValue(values);
       next += 4;
     }
   }

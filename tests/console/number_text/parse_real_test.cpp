@@ -139,6 +139,25 @@ TEST(ParseReal, EveryNonDigitStopsTheDigitsWhereItStands) {
   }
 }
 
+// Every code unit, at each place of the first group of four units read at
+// once: a digit, the point or an exponent letter lets the token pass (and a
+// blank or a sign in front), every other unit stops it there.
+TEST(ParseReal, EveryUnitAtEveryPlaceOfAGroup) {
+  for (std::uint32_t code = 0; code <= 0xFFFF; ++code) {
+    const auto unit = static_cast<char16_t>(code);
+    const bool passes =
+        (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'e' || unit == u'E';
+    const bool passesInFront = unit == u' ' || unit == u'+' || unit == u'-';
+    for (std::size_t place = 0; place < 4; ++place) {
+      std::u16string token = u"98765";
+      token[place] = unit;
+      const std::int32_t expected =
+          passes || (passesInFront && place == 0) ? 0 : static_cast<std::int32_t>(place) + 1;
+      EXPECT_EQ(ParseReal(token).position, expected) << "unit " << code << " at " << place;
+    }
+  }
+}
+
 // The largest finite extended value is about 1.19e4932: 1e4932 is finite and
 // passes, 2e4932 overflows in the last scaling step and raises.
 TEST(ParseReal, ScalingBeyondTheExtendedRangeRaisesOverflow) {
