@@ -27,11 +27,9 @@ readonly skip_code=77
 readonly tolerance_percent=2
 readonly baseline=bench/instruction-counts.txt
 # The targets: ratio name, numerator, denominator, highest value allowed.
-# ParseReal runs in less time than from_chars on a quiet machine but takes
-# more instructions; it is held where it stands with the hardened flags (1.21), short of the 1.00
-# aimed at.
+# ParseReal takes fewer instructions than from_chars (0.95); 0.75 is the aim.
 readonly targets=(
-  "ParseReal/from_chars ParseReal from_chars 1.22"
+  "ParseReal/from_chars ParseReal from_chars 1.00"
   "FormatFixed/to_chars FormatFixed to_chars 0.75"
   "program/floor program floor 1.10"
 )
