@@ -30,6 +30,11 @@ inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPower
 // none can arise there (a product stays below 2^(64 + 104), a quotient
 // above 2^−104).
 SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
+  // An integer as typed: the product by 10^0 is exact, so the mantissa is
+  // the value (and zero stays zero).
+  if (n == 0) {
+    return FromUnsigned(mantissa);
+  }
   if (mantissa == 0) {
     return Extended{};
   }

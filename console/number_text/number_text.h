@@ -22,13 +22,27 @@ struct ParseResult {
   std::int32_t position;
 };
 
+namespace detail {
+// A ParseResult in 16 bytes, which the common calling conventions return in
+// two registers (a ParseResult takes 24 and goes through memory).
+struct PackedParseResult {
+  std::uint64_t significand;
+  std::uint16_t signExponent;
+  std::int32_t position;
+};
+PackedParseResult ParseRealPacked(std::u16string_view token);
+}  // namespace detail
+
 // Converts a number token: blanks (U+0020), an optional sign, digits with at
 // most one point, an optional exponent ("E" or "e", optional sign, digits).
 // On a rejected token the value is the magnitude accumulated from the
 // mantissa digits read before the offending unit. Exponents beyond the
 // 32-bit range saturate. Throws the overflow fault when scaling leaves the
 // extended range.
-ParseResult ParseReal(std::u16string_view token);
+inline ParseResult ParseReal(std::u16string_view token) {
+  const detail::PackedParseResult packed = detail::ParseRealPacked(token);
+  return ParseResult{Extended{packed.significand, packed.signExponent}, packed.position};
+}
 
 inline constexpr std::int32_t kMaxFormattedLength = 255;
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <limits>
 
 #include "compiler/compiler.h"
@@ -43,10 +44,13 @@ constexpr bool FourDigits(std::uint64_t values) {
 }
 
 // The value of four digit values, the first the most significant: pairs of
-// lanes first (10 d0 + d1, 10 d2 + d3), then the two pairs in one product.
+// lanes first (lane 0 becomes 10 d0 + d1 and lane 2 10 d2 + d3; the other
+// two lanes are of no use), then 100 × lane 0 + lane 2 in the low 16 bits,
+// where nothing carries in from below. Every factor and mask an immediate
+// operand, so that the digit loop holds fewer constants in registers.
 constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
-  const std::uint64_t pairs = (digits * 10 + (digits >> 16)) & 0x000000FF000000FFU;
-  return (pairs * ((std::uint64_t{100} << 32) + 1)) >> 32;
+  const std::uint64_t pairs = digits * 10 + (digits >> 16);
+  return ((pairs >> 32) + pairs * 100) & 0xFFFFU;
 }
 
 // Accumulates digit units into `integer` from `next` up to `end` or the
@@ -56,8 +60,10 @@ constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
 SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
                                                       const char16_t* end) {
   if constexpr (kReadFourUnits) {
+    // Where the last whole word of four units before `end` ends.
+    const char16_t* const wordsEnd = next + ((end - next) & ~std::ptrdiff_t{3});
     std::uint64_t values = 0;
-    while (end - next >= 4 && FourDigits(values = FourUnits(next) - kLaneZeros)) {
+    while (next != wordsEnd && FourDigits(values = FourUnits(next) - kLaneZeros)) {
       integer = integer * 10000 + FourDigitValue(values);
       next += 4;
     }
@@ -173,31 +179,23 @@ SPHERE_ALWAYS_INLINE const char16_t* ReadScale(const char16_t* next, const char1
   return nullptr;
 }
 
-// A ParseResult in two registers rather than in memory: what the functions
-// off the usual path give back, so that a call to one of them costs
-// ParseReal no stack slot whose address is taken (and so no stack canary).
-struct PackedResult {
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  std::int32_t position;
+// What every path of the parser gives back: the result in two registers.
+using PackedResult = detail::PackedParseResult;
 
-  PackedResult(Extended value, std::int32_t at)
-      : significand(value.significand), signExponent(value.signExponent), position(at) {}
-  [[nodiscard]] ParseResult Unpacked() const {
-    return ParseResult{Extended{significand, signExponent}, position};
-  }
-};
+constexpr PackedResult Packed(Extended value, std::int32_t position) {
+  return PackedResult{value.significand, value.signExponent, position};
+}
 
 // A rejected token: the mantissa so far, and the 1-based place of `at`.
 SPHERE_NOINLINE PackedResult Rejected(Extended mantissa, const char16_t* begin,
                                       const char16_t* at) {
-  return PackedResult{mantissa, static_cast<std::int32_t>(at - begin) + 1};
+  return Packed(mantissa, static_cast<std::int32_t>(at - begin) + 1);
 }
 
 // An accepted token whose scale takes more than the first table's one step.
 SPHERE_NOINLINE PackedResult ScaledFar(Extended mantissa, std::int32_t scale, bool negative) {
   const Extended value = ApplyDecimalExponent(mantissa, scale);
-  return PackedResult{negative ? Negate(value) : value, 0};
+  return Packed(negative ? Negate(value) : value, 0);
 }
 
 // The rest of a token whose mantissa runs on past its first 19 units, from
@@ -220,7 +218,7 @@ SPHERE_NOINLINE PackedResult ParseLongMantissa(const char16_t* begin, const char
 
 }  // namespace
 
-ParseResult ParseReal(std::u16string_view token) {
+detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   const char16_t* const begin = token.data();
   const char16_t* const end = begin + token.size();
   const char16_t* next = begin;
@@ -234,7 +232,7 @@ ParseResult ParseReal(std::u16string_view token) {
     ++next;
   }
   if (next == end) {
-    return Rejected(Extended{}, begin, end).Unpacked();
+    return Rejected(Extended{}, begin, end);
   }
   // The mantissa, as an exact integer for as long as it stays one. The first
   // 19 units hold at most 19 digits, and every step up to the 19th starts
@@ -249,24 +247,22 @@ ParseResult ParseReal(std::u16string_view token) {
     next = AccumulateDigits(integer, next, exactEnd);
   }
   if (next == exactEnd && next != end) {
-    return ParseLongMantissa(begin, end, next, point, integer, negative).Unpacked();
+    return ParseLongMantissa(begin, end, next, point, integer, negative);
   }
   // Every unit between the point and the mantissa's end is a digit.
   const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
   std::int32_t scale = 0;
   if (const char16_t* const stop = ReadScale(next, end, fractionDigits, scale); stop != nullptr) {
-    return Rejected(FromUnsigned(integer), begin, stop).Unpacked();
+    return Rejected(FromUnsigned(integer), begin, stop);
   }
   // The tokens people type: a scale that takes one step of the first table.
   if (scale <= -32 || scale >= 32) {
-    return ScaledFar(FromUnsigned(integer), scale, negative).Unpacked();
+    return ScaledFar(FromUnsigned(integer), scale, negative);
   }
   const Extended value = decimal_scaling::ScaleMantissa(integer, scale);
   // The sign bit flipped for a "-", branch-free.
-  return ParseResult{
-      Extended{value.significand,
-               static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U))},
-      0};
+  return PackedResult{value.significand,
+                      static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U)), 0};
 }
 
 }  // namespace sphere
