@@ -262,7 +262,8 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   const Extended value = decimal_scaling::ScaleMantissa(integer, scale);
   // The sign bit flipped for a "-", branch-free.
   return PackedResult{value.significand,
-                      static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U)), 0};
+                      static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U)),
+                      0};
 }
 
 }  // namespace sphere
