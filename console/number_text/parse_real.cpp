@@ -45,12 +45,12 @@ constexpr bool FourDigits(std::uint64_t values) {
 
 // The value of four digit values, the first the most significant: pairs of
 // lanes first (lane 0 becomes 10 d0 + d1 and lane 2 10 d2 + d3; the other
-// two lanes are of no use), then 100 × lane 0 + lane 2 in the low 16 bits,
-// where nothing carries in from below. Every factor and mask an immediate
-// operand, so that the digit loop holds fewer constants in registers.
+// two lanes are of no use), then 100 × lane 0 + lane 2 by one product, in
+// bits 32 to 47: what the lanes of no use add lands outside them, and
+// nothing carries in from below.
 constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
   const std::uint64_t pairs = digits * 10 + (digits >> 16);
-  return ((pairs >> 32) + pairs * 100) & 0xFFFFU;
+  return ((pairs * ((std::uint64_t{100} << 32) + 1)) >> 32) & 0xFFFFU;
 }
 
 // Accumulates digit units into `integer` from `next` up to `end` or the
@@ -60,10 +60,8 @@ constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
 SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
                                                       const char16_t* end) {
   if constexpr (kReadFourUnits) {
-    // Where the last whole word of four units before `end` ends.
-    const char16_t* const wordsEnd = next + ((end - next) & ~std::ptrdiff_t{3});
     std::uint64_t values = 0;
-    while (next != wordsEnd && FourDigits(values = FourUnits(next) - kLaneZeros)) {
+    while (end - next >= 4 && FourDigits(values = FourUnits(next) - kLaneZeros)) {
       integer = integer * 10000 + FourDigitValue(values);
       next += 4;
     }
