@@ -60,8 +60,18 @@ constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
 SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
                                                       const char16_t* end) {
   if constexpr (kReadFourUnits) {
-    std::uint64_t values = 0;
-    while (end - next >= 4 && FourDigits(values = FourUnits(next) - kLaneZeros)) {
+    while (end - next >= 4) {
+      const std::uint64_t values = FourUnits(next) - kLaneZeros;
+      if (!FourDigits(values)) {
+        // One of these four units is no digit: the digits before it one at
+        // a time, with no need to look for `end`.
+        std::uint32_t digit = 0;
+        while ((digit = DigitOf(*next)) < 10) {
+          integer = integer * 10 + digit;
+          ++next;
+        }
+        return next;
+      }
       integer = integer * 10000 + FourDigitValue(values);
       next += 4;
     }
@@ -133,10 +143,18 @@ SPHERE_NOINLINE const char16_t* ContinueMantissa(Mantissa& mantissa, const char1
 // still changes the result.
 class ExponentAccumulator {
  public:
+  // Once the value reaches the saturation it stays where it is (one step
+  // past it at most), and Value() cuts it back: the same as saturating at
+  // every step, with one comparison a digit.
   void Append(std::uint32_t digit) {
-    value_ = std::min<std::int64_t>(value_ * 10 + digit, kSaturation);
+    if (value_ < kSaturation) {
+      value_ = value_ * 10 + digit;
+    }
   }
-  [[nodiscard]] std::int64_t Value(bool negative) const { return negative ? -value_ : value_; }
+  [[nodiscard]] std::int64_t Value(bool negative) const {
+    const std::int64_t value = std::min(value_, kSaturation);
+    return negative ? -value : value;
+  }
 
  private:
   static constexpr std::int64_t kSaturation = std::numeric_limits<std::int32_t>::max();
@@ -145,11 +163,12 @@ class ExponentAccumulator {
 
 // What follows the mantissa from `next` on: nothing, or the exponent. Gives
 // the place of the unit that breaks the syntax (`end` where the token ends
-// while a digit is required), or nullptr with n = x − f in `scale`.
+// while a digit is required), or nullptr with n = x − f in `scale` (not
+// cut to 32 bits: ScaledFar does that, off the usual path).
 SPHERE_ALWAYS_INLINE const char16_t* ReadScale(const char16_t* next, const char16_t* end,
-                                               std::int64_t fractionDigits, std::int32_t& scale) {
+                                               std::int64_t fractionDigits, std::int64_t& scale) {
   if (next == end) {  // no exponent: f is below the token's length
-    scale = static_cast<std::int32_t>(-fractionDigits);
+    scale = -fractionDigits;
     return nullptr;
   }
   if (*next != u'E' && *next != u'e') {
@@ -161,19 +180,19 @@ SPHERE_ALWAYS_INLINE const char16_t* ReadScale(const char16_t* next, const char1
     exponentNegative = *next == u'-';
     ++next;
   }
-  if (next == end || DigitOf(*next) >= 10) {
+  std::uint32_t digit = 0;
+  if (next == end || (digit = DigitOf(*next)) >= 10) {
     return next;
   }
   ExponentAccumulator exponent;
-  for (; next != end && DigitOf(*next) < 10; ++next) {
-    exponent.Append(DigitOf(*next));
-  }
+  do {
+    exponent.Append(digit);
+    ++next;
+  } while (next != end && (digit = DigitOf(*next)) < 10);
   if (next != end) {
     return next;
   }
-  scale = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      exponent.Value(exponentNegative) - fractionDigits, std::numeric_limits<std::int32_t>::min(),
-      std::numeric_limits<std::int32_t>::max()));
+  scale = exponent.Value(exponentNegative) - fractionDigits;
   return nullptr;
 }
 
@@ -190,9 +209,13 @@ SPHERE_NOINLINE PackedResult Rejected(Extended mantissa, const char16_t* begin,
   return Packed(mantissa, static_cast<std::int32_t>(at - begin) + 1);
 }
 
-// An accepted token whose scale takes more than the first table's one step.
-SPHERE_NOINLINE PackedResult ScaledFar(Extended mantissa, std::int32_t scale, bool negative) {
-  const Extended value = ApplyDecimalExponent(mantissa, scale);
+// An accepted token whose scale takes more than the first table's one step;
+// scales beyond the 32-bit range count as its ends.
+SPHERE_NOINLINE PackedResult ScaledFar(Extended mantissa, std::int64_t scale, bool negative) {
+  const Extended value =
+      ApplyDecimalExponent(mantissa, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                         scale, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max())));
   return Packed(negative ? Negate(value) : value, 0);
 }
 
@@ -207,7 +230,7 @@ SPHERE_NOINLINE PackedResult ParseLongMantissa(const char16_t* begin, const char
   next = ContinueMantissa(mantissa, next, end, point);
   // Every unit between the point and the mantissa's end is a digit.
   const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
-  std::int32_t scale = 0;
+  std::int64_t scale = 0;
   if (const char16_t* const stop = ReadScale(next, end, fractionDigits, scale); stop != nullptr) {
     return Rejected(mantissa.Value(), begin, stop);
   }
@@ -249,15 +272,22 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   }
   // Every unit between the point and the mantissa's end is a digit.
   const std::int64_t fractionDigits = point == nullptr ? 0 : next - point - 1;
-  std::int32_t scale = 0;
-  if (const char16_t* const stop = ReadScale(next, end, fractionDigits, scale); stop != nullptr) {
-    return Rejected(FromUnsigned(integer), begin, stop);
+  std::int64_t scale = 0;
+  if (next == end) {
+    // No exponent: fewer than 19 fraction digits, a scale the first table
+    // takes in one step.
+    scale = -fractionDigits;
+  } else {
+    if (const char16_t* const stop = ReadScale(next, end, fractionDigits, scale); stop != nullptr) {
+      return Rejected(FromUnsigned(integer), begin, stop);
+    }
+    // The tokens people type: a scale that takes one step of the first
+    // table.
+    if (scale <= -32 || scale >= 32) {
+      return ScaledFar(FromUnsigned(integer), scale, negative);
+    }
   }
-  // The tokens people type: a scale that takes one step of the first table.
-  if (scale <= -32 || scale >= 32) {
-    return ScaledFar(FromUnsigned(integer), scale, negative);
-  }
-  const Extended value = decimal_scaling::ScaleMantissa(integer, scale);
+  const Extended value = decimal_scaling::ScaleMantissa(integer, static_cast<std::int32_t>(scale));
   // The sign bit flipped for a "-", branch-free.
   return PackedResult{value.significand,
                       static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U)),
