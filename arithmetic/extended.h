@@ -183,19 +183,21 @@ SPHERE_ALWAYS_INLINE Extended DivideUnsigned(std::uint64_t value, const Prepared
   const std::uint64_t dividend = value << shift;
   const std::uint64_t significand = divisor.value.significand;
   // The dividend scaled so that the quotient has exactly 64 bits, its high
-  // half below the divisor's significand. Branch-free.
-  const auto smaller = static_cast<std::uint64_t>(dividend < significand);
+  // half below the divisor's significand: halved where it is not already
+  // below. Branch-free.
+  const auto halved = static_cast<std::uint64_t>(dividend >= significand);
   const WideQuotient quotient =
-      wide::Divide(dividend >> (1 - smaller), (dividend << 63) & (smaller - 1), significand);
+      wide::Divide(dividend >> halved, (dividend << 63) & (0 - halved), significand);
   // The round bit (is the remainder at least half the divisor?) and a sticky
-  // bit (is there more below it?), as the division of the operations takes
-  // them.
+  // bit (is there more below it?). The sticky bit counts only where the
+  // round bit is set, where it is "not exactly half"; elsewhere it may be
+  // anything.
   const std::uint64_t remainder = quotient.remainder;
   const std::uint64_t rest = significand - remainder;
   const auto half = static_cast<std::uint64_t>(remainder >= rest);
-  const auto below = static_cast<std::uint64_t>(remainder != (rest & (0 - half)));
+  const auto below = static_cast<std::uint64_t>(remainder != rest);
   return detail::RoundAndPackNormal(kExtendedBias + 63 - shift - ExponentOf(divisor.value) +
-                                        kExtendedBias - static_cast<std::int32_t>(smaller),
+                                        kExtendedBias - 1 + static_cast<std::int32_t>(halved),
                                     quotient.quotient, (half << 63) | below);
 #else
   unsigned flags = 0;
