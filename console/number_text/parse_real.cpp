@@ -244,16 +244,20 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   const char16_t* const end = begin + token.size();
   const char16_t* next = begin;
 
-  while (next != end && *next == u' ') {
-    ++next;
-  }
   bool negative = false;
-  if (next != end && (*next == u'+' || *next == u'-')) {
-    negative = *next == u'-';
-    ++next;
-  }
-  if (next == end) {
-    return Rejected(Extended{}, begin, end);
+  // Most tokens start with a digit: blanks and a sign are looked for only
+  // where they do not.
+  if (next == end || DigitOf(*next) >= 10) {
+    while (next != end && *next == u' ') {
+      ++next;
+    }
+    if (next != end && (*next == u'+' || *next == u'-')) {
+      negative = *next == u'-';
+      ++next;
+    }
+    if (next == end) {
+      return Rejected(Extended{}, begin, end);
+    }
   }
   // The mantissa, as an exact integer for as long as it stays one. The first
   // 19 units hold at most 19 digits, and every step up to the 19th starts
@@ -288,10 +292,7 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
     }
   }
   const Extended value = decimal_scaling::ScaleMantissa(integer, static_cast<std::int32_t>(scale));
-  // The sign bit flipped for a "-", branch-free.
-  return PackedResult{value.significand,
-                      static_cast<std::uint16_t>(value.signExponent ^ (negative ? 0x8000U : 0U)),
-                      0};
+  return Packed(negative ? Negate(value) : value, 0);
 }
 
 }  // namespace sphere
