@@ -43,15 +43,26 @@ constexpr bool FourDigits(std::uint64_t values) {
   return ((values | (values + 0x0006000600060006U)) & kLaneHigh) == 0;
 }
 
-// The value of four digit values, the first the most significant: pairs of
-// lanes first (lane 0 becomes 10 d0 + d1 and lane 2 10 d2 + d3; the other
-// two lanes are of no use), then 100 × lane 0 + lane 2 by one product, in
-// bits 32 to 47: what the lanes of no use add lands outside them, and
-// nothing carries in from below.
+// The value of four digit values, the first the most significant, by one
+// product: lane i times lane j of 1000:100:10:1 lands in lane i + j, so lane
+// 3 of the product holds 1000 d0 + 100 d1 + 10 d2 + d3. That sum stays below
+// 2^16, the lanes below it sum to less than 1000 and carry nothing into it,
+// and lanes 4 and up fall off the word.
 constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
-  const std::uint64_t pairs = digits * 10 + (digits >> 16);
-  return ((pairs * ((std::uint64_t{100} << 32) + 1)) >> 32) & 0xFFFFU;
+  constexpr std::uint64_t kLaneWeights = 0x03E80064000A0001U;  // 1000, 100, 10, 1
+  return (digits * kLaneWeights) >> 48;
 }
+
+static_assert([] {
+  for (std::uint64_t value = 0; value < 10000; ++value) {
+    const std::uint64_t lanes =
+        value / 1000 | (value / 100 % 10) << 16 | (value / 10 % 10) << 32 | (value % 10) << 48;
+    if (FourDigitValue(lanes) != value) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // Accumulates digit units into `integer` from `next` up to `end` or the
 // first unit that is no digit, four at a time where it can; returns the
