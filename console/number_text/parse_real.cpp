@@ -248,28 +248,11 @@ SPHERE_NOINLINE PackedResult ParseLongMantissa(const char16_t* begin, const char
   return ScaledFar(mantissa.Value(), scale, negative);
 }
 
-}  // namespace
-
-detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
-  const char16_t* const begin = token.data();
-  const char16_t* const end = begin + token.size();
-  const char16_t* next = begin;
-
-  bool negative = false;
-  // Most tokens start with a digit: blanks and a sign are looked for only
-  // where they do not.
-  if (next == end || DigitOf(*next) >= 10) {
-    while (next != end && *next == u' ') {
-      ++next;
-    }
-    if (next != end && (*next == u'+' || *next == u'-')) {
-      negative = *next == u'-';
-      ++next;
-    }
-    if (next == end) {
-      return Rejected(Extended{}, begin, end);
-    }
-  }
+// The token from `next` on, where blanks and a sign have been read: the
+// mantissa, then nothing or the exponent; the value takes the sign of
+// `negative`.
+SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const char16_t* next,
+                                                    const char16_t* end, bool negative) {
   // The mantissa, as an exact integer for as long as it stays one. The first
   // 19 units hold at most 19 digits, and every step up to the 19th starts
   // below 10^18 ≤ kExactLimit: exact without a look at the limit. The
@@ -304,6 +287,36 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   }
   const Extended value = decimal_scaling::ScaleMantissa(integer, static_cast<std::int32_t>(scale));
   return Packed(negative ? Negate(value) : value, 0);
+}
+
+// Any token: blanks, a sign, then the rest.
+SPHERE_NOINLINE PackedResult ParseAnyToken(const char16_t* begin, const char16_t* end) {
+  const char16_t* next = begin;
+  while (next != end && *next == u' ') {
+    ++next;
+  }
+  bool negative = false;
+  if (next != end && (*next == u'+' || *next == u'-')) {
+    negative = *next == u'-';
+    ++next;
+  }
+  if (next == end) {
+    return Rejected(Extended{}, begin, end);
+  }
+  return ParseUnsignedPart(begin, next, end, negative);
+}
+
+}  // namespace
+
+detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
+  const char16_t* const begin = token.data();
+  const char16_t* const end = begin + token.size();
+  // Most tokens start with a digit and are short: for them, no blanks, no
+  // sign and no mantissa beyond the exact integer's reach to look for.
+  if (begin != end && DigitOf(*begin) < 10 && end - begin <= 19) {
+    return ParseUnsignedPart(begin, begin, end, false);
+  }
+  return ParseAnyToken(begin, end);
 }
 
 }  // namespace sphere
