@@ -27,9 +27,8 @@ readonly skip_code=77
 readonly tolerance_percent=2
 readonly baseline=bench/instruction-counts.txt
 # The targets: ratio name, numerator, denominator, highest value allowed.
-# ParseReal takes fewer instructions than from_chars (0.755); 0.75 is the aim.
 readonly targets=(
-  "ParseReal/from_chars ParseReal from_chars 1.00"
+  "ParseReal/from_chars ParseReal from_chars 0.75"
   "FormatFixed/to_chars FormatFixed to_chars 0.75"
   "program/floor program floor 1.10"
 )
