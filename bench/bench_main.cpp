@@ -20,7 +20,7 @@ struct Pairing {
 
 constexpr Pairing kPairings[] = {
     {"FormatFixed", "to_chars", 0.75}, {"FormatFixed", "snprintf", 0.0},
-    {"ParseReal", "from_chars", 1.0},  {"ParseReal", "strtod", 1.0},
+    {"ParseReal", "from_chars", 0.75}, {"ParseReal", "strtod", 1.0},
     {"Multiply", "long_double", 0.0},  {"Divide", "long_double", 0.0},
     {"Add", "long_double", 0.0},
 };
