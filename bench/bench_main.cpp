@@ -19,9 +19,11 @@ struct Pairing {
 };
 
 constexpr Pairing kPairings[] = {
-    {"FormatFixed", "to_chars", 0.75}, {"FormatFixed", "snprintf", 0.0},
-    {"ParseReal", "from_chars", 0.75}, {"ParseReal", "strtod", 1.0},
-    {"Multiply", "long_double", 0.0},  {"Divide", "long_double", 0.0},
+    {"FormatFixed", "to_chars", 0.75},    {"FormatFixed", "snprintf", 0.0},
+    {"ParseReal", "from_chars", 0.75},    {"ParseReal", "strtod", 1.0},
+    {"ParseInteger", "from_chars", 0.0},  {"ParsePoint", "from_chars", 0.0},
+    {"ParseExponent", "from_chars", 0.0}, {"ParseLearned", "from_chars", 0.0},
+    {"Multiply", "long_double", 0.0},     {"Divide", "long_double", 0.0},
     {"Add", "long_double", 0.0},
 };
 
@@ -46,7 +48,7 @@ class PairingReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintPairs() const {
-    std::printf("\n%-12s %10s  %-12s %10s  %7s  %s\n", "benchmark", "ours (ns)", "peer",
+    std::printf("\n%-13s %10s  %-12s %10s  %7s  %s\n", "benchmark", "ours (ns)", "peer",
                 "peer (ns)", "ratio", "target");
     for (const Pairing& pairing : kPairings) {
       const std::string operation = pairing.operation;
@@ -56,7 +58,7 @@ class PairingReporter : public benchmark::ConsoleReporter {
         continue;
       }
       const double ratio = ours / peer;
-      std::printf("%-12s %10.2f  %-12s %10.2f  %7.3f", pairing.operation, ours, pairing.peer, peer,
+      std::printf("%-13s %10.2f  %-12s %10.2f  %7.3f", pairing.operation, ours, pairing.peer, peer,
                   ratio);
       if (pairing.target > 0.0) {
         std::printf("  <= %.2f %s", pairing.target, ratio <= pairing.target ? "met" : "MISSED");

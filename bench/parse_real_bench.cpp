@@ -1,6 +1,8 @@
 // ParseReal on radius tokens as typed, against strtod and std::from_chars on
-// the same tokens. ParseReal gets each token already widened to UTF-16, as
-// ReadReal hands it over.
+// the same tokens; then against from_chars alone on the tokens of each kind
+// (integers, with a point, with an exponent) and on a cycle of 64 tokens.
+// ParseReal gets each token already widened to UTF-16, as ReadReal hands it
+// over.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -13,25 +15,50 @@
 
 namespace {
 
-const std::vector<std::string>& Tokens() {
-  static const std::vector<std::string> tokens =
-      sphere::bench::RadiusTokens(sphere::bench::kInputCount);
+// The tokens by kind, to see where the time of the mixed tokens goes:
+// kInputCount tokens of one kind each, from the same generator, or (kLearned)
+// only the first 64 of the mixed ones, few enough for the branch predictor to
+// learn the whole cycle.
+enum class Kind { kMixed, kInteger, kPoint, kExponent, kLearned };
+
+Kind KindOf(const std::string& token) {
+  if (token.find_first_of("eE") != std::string::npos) {
+    return Kind::kExponent;
+  }
+  return token.find('.') != std::string::npos ? Kind::kPoint : Kind::kInteger;
+}
+
+std::vector<std::string> MakeTokens(Kind kind) {
+  if (kind == Kind::kMixed || kind == Kind::kLearned) {
+    std::vector<std::string> tokens = sphere::bench::RadiusTokens(sphere::bench::kInputCount);
+    if (kind == Kind::kLearned) {
+      tokens.resize(64);
+    }
+    return tokens;
+  }
+  // Each kind is about a third of the mixed tokens: ten times as many drawn
+  // leave enough of every kind.
+  std::vector<std::string> tokens;
+  for (const std::string& token : sphere::bench::RadiusTokens(10 * sphere::bench::kInputCount)) {
+    if (KindOf(token) == kind && tokens.size() < sphere::bench::kInputCount) {
+      tokens.push_back(token);
+    }
+  }
   return tokens;
 }
 
-const std::vector<std::u16string>& WideTokens() {
-  static const std::vector<std::u16string> wide = [] {
-    std::vector<std::u16string> result;
-    for (const std::string& token : Tokens()) {
-      result.emplace_back(token.begin(), token.end());
-    }
-    return result;
-  }();
+std::vector<std::u16string> Widened(const std::vector<std::string>& tokens) {
+  std::vector<std::u16string> wide;
+  wide.reserve(tokens.size());
+  for (const std::string& token : tokens) {
+    wide.emplace_back(token.begin(), token.end());
+  }
   return wide;
 }
 
+template <Kind kKind>
 void ParseRealSphere(benchmark::State& state) {
-  const std::vector<std::u16string>& tokens = WideTokens();
+  const std::vector<std::u16string> tokens = Widened(MakeTokens(kKind));
   std::size_t i = 0;
   for (auto _ : state) {
     const sphere::ParseResult result = sphere::ParseReal(tokens[i]);
@@ -42,7 +69,7 @@ void ParseRealSphere(benchmark::State& state) {
 }
 
 void ParseRealStrtod(benchmark::State& state) {
-  const std::vector<std::string>& tokens = Tokens();
+  const std::vector<std::string> tokens = MakeTokens(Kind::kMixed);
   std::size_t i = 0;
   for (auto _ : state) {
     char* end = nullptr;
@@ -54,8 +81,9 @@ void ParseRealStrtod(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+template <Kind kKind>
 void ParseRealFromChars(benchmark::State& state) {
-  const std::vector<std::string>& tokens = Tokens();
+  const std::vector<std::string> tokens = MakeTokens(kKind);
   std::size_t i = 0;
   for (auto _ : state) {
     double value = 0.0;
@@ -71,6 +99,14 @@ void ParseRealFromChars(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ParseRealSphere)->Name("ParseReal/sphere");
+BENCHMARK(ParseRealSphere<Kind::kMixed>)->Name("ParseReal/sphere");
 BENCHMARK(ParseRealStrtod)->Name("ParseReal/strtod");
-BENCHMARK(ParseRealFromChars)->Name("ParseReal/from_chars");
+BENCHMARK(ParseRealFromChars<Kind::kMixed>)->Name("ParseReal/from_chars");
+BENCHMARK(ParseRealSphere<Kind::kInteger>)->Name("ParseInteger/sphere");
+BENCHMARK(ParseRealFromChars<Kind::kInteger>)->Name("ParseInteger/from_chars");
+BENCHMARK(ParseRealSphere<Kind::kPoint>)->Name("ParsePoint/sphere");
+BENCHMARK(ParseRealFromChars<Kind::kPoint>)->Name("ParsePoint/from_chars");
+BENCHMARK(ParseRealSphere<Kind::kExponent>)->Name("ParseExponent/sphere");
+BENCHMARK(ParseRealFromChars<Kind::kExponent>)->Name("ParseExponent/from_chars");
+BENCHMARK(ParseRealSphere<Kind::kLearned>)->Name("ParseLearned/sphere");
+BENCHMARK(ParseRealFromChars<Kind::kLearned>)->Name("ParseLearned/from_chars");
