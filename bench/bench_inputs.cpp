@@ -65,6 +65,15 @@ std::vector<std::string> RadiusTokens(std::size_t count) {
   return tokens;
 }
 
+std::vector<std::u16string> Widened(const std::vector<std::string>& tokens) {
+  std::vector<std::u16string> wide;
+  wide.reserve(tokens.size());
+  for (const std::string& token : tokens) {
+    wide.emplace_back(token.begin(), token.end());
+  }
+  return wide;
+}
+
 std::vector<ExtendedOperands> ExtendedOperandPairs(std::size_t count) {
   std::mt19937_64 random(31415926);
   std::uniform_int_distribution<int> exponent(-64, 64);

@@ -25,6 +25,10 @@ std::vector<double> SphereFigures(std::size_t count);
 // three forms equally often.
 std::vector<std::string> RadiusTokens(std::size_t count);
 
+// The tokens widened to UTF-16, each byte to the unit of the same number, as
+// ParseReal gets a token from ReadReal.
+std::vector<std::u16string> Widened(const std::vector<std::string>& tokens);
+
 // Operand pairs for the extended operations: normal operands of either sign
 // within 2^±64, so that no result leaves the normal range and the operations
 // take their common path.

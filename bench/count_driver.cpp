@@ -102,12 +102,7 @@ bool Run(std::string_view operation, std::size_t count, std::uint64_t& sum) {
     if (operation == "from_chars") {
       sum = CallEach(tokens, counted::FromCharsCall);
     } else {
-      std::vector<std::u16string> widened;
-      widened.reserve(tokens.size());
-      for (const std::string& token : tokens) {
-        widened.emplace_back(token.begin(), token.end());
-      }
-      sum = CallEach(widened, counted::ParseRealCall);
+      sum = CallEach(sphere::bench::Widened(tokens), counted::ParseRealCall);
     }
     return true;
   }

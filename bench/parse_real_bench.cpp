@@ -47,18 +47,9 @@ std::vector<std::string> MakeTokens(Kind kind) {
   return tokens;
 }
 
-std::vector<std::u16string> Widened(const std::vector<std::string>& tokens) {
-  std::vector<std::u16string> wide;
-  wide.reserve(tokens.size());
-  for (const std::string& token : tokens) {
-    wide.emplace_back(token.begin(), token.end());
-  }
-  return wide;
-}
-
 template <Kind kKind>
 void ParseRealSphere(benchmark::State& state) {
-  const std::vector<std::u16string> tokens = Widened(MakeTokens(kKind));
+  const std::vector<std::u16string> tokens = sphere::bench::Widened(MakeTokens(kKind));
   std::size_t i = 0;
   for (auto _ : state) {
     const sphere::ParseResult result = sphere::ParseReal(tokens[i]);
