@@ -98,22 +98,4 @@ Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& 
       flags);
 }
 
-Extended DivideUnsignedByPrepared(std::uint64_t value, const PreparedDivisor& divisor,
-                                  unsigned& flags) {
-  const Extended b = divisor.value;
-  if (value == 0 || !detail::IsNormal(b)) {
-    return DivideByPrepared(FromUnsigned(value), divisor, flags);
-  }
-  // FromUnsigned(value), normal, as DivideFinite takes it.
-  const int shift = std::countl_zero(value);
-  return DivideFinite(
-      SignOf(b), detail::Normalized{kExtendedBias + 63 - shift, value << shift},
-      detail::Normalized{ExponentOf(b), b.significand},
-      [reciprocal = divisor.reciprocal](std::uint64_t high, std::uint64_t low,
-                                        std::uint64_t significand) {
-        return detail::DivideWidePrepared(high, low, significand, reciprocal);
-      },
-      flags);
-}
-
 }  // namespace sphere

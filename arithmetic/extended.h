@@ -94,18 +94,11 @@ constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
 // the division of the significands done by multiplications.
 Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags);
 
-// DivideByPrepared(FromUnsigned(value), divisor, flags) in one step, for
-// the number conversions.
-Extended DivideUnsignedByPrepared(std::uint64_t value, const PreparedDivisor& divisor,
-                                  unsigned& flags);
-
-// FromUnsigned(value) × factor and FromUnsigned(value) ÷ divisor, rounded
-// once, in place: the number conversions' usual scaling step. For a value
-// that is not 0 and a positive normal factor or divisor between 2^-16000 and
-// 2^16000, so that the result is normal and no exception can arise; then
-// the same results as Multiply and DivideByPrepared.
+// FromUnsigned(value) × factor, rounded once, in place: the number
+// conversions' usual scaling step. For a value that is not 0 and a positive
+// normal factor between 2^-16000 and 2^16000, so that the result is normal
+// and no exception can arise; then the same result as Multiply.
 SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor);
-SPHERE_ALWAYS_INLINE Extended DivideUnsigned(std::uint64_t value, const PreparedDivisor& divisor);
 
 // a rounded to an integral value, ties to even (the sign of a zero is kept).
 // NaN operands are returned quiet; a signaling NaN sets kInvalid.
@@ -173,36 +166,6 @@ SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended fac
                                         kExtendedBias + 1 - static_cast<std::int32_t>(up),
                                     (product.high << up) | ((product.low >> 63) & up),
                                     product.low << up);
-}
-
-SPHERE_ALWAYS_INLINE Extended DivideUnsigned(std::uint64_t value, const PreparedDivisor& divisor) {
-#if SPHERE_WIDE_DIVQ
-  // One division instruction takes fewer steps than the prepared
-  // reciprocal; elsewhere the reciprocal is the faster.
-  const int shift = std::countl_zero(value);
-  const std::uint64_t dividend = value << shift;
-  const std::uint64_t significand = divisor.value.significand;
-  // The dividend scaled so that the quotient has exactly 64 bits, its high
-  // half below the divisor's significand: halved where it is not already
-  // below. Branch-free.
-  const auto halved = static_cast<std::uint64_t>(dividend >= significand);
-  const WideQuotient quotient =
-      wide::Divide(dividend >> halved, (dividend << 63) & (0 - halved), significand);
-  // The round bit (is the remainder at least half the divisor?) and a sticky
-  // bit (is there more below it?). The sticky bit counts only where the
-  // round bit is set, where it is "not exactly half"; elsewhere it may be
-  // anything.
-  const std::uint64_t remainder = quotient.remainder;
-  const std::uint64_t rest = significand - remainder;
-  const auto half = static_cast<std::uint64_t>(remainder >= rest);
-  const auto below = static_cast<std::uint64_t>(remainder != rest);
-  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift - ExponentOf(divisor.value) +
-                                        kExtendedBias - 1 + static_cast<std::int32_t>(halved),
-                                    quotient.quotient, (half << 63) | below);
-#else
-  unsigned flags = 0;
-  return DivideUnsignedByPrepared(value, divisor, flags);
-#endif
 }
 
 }  // namespace sphere

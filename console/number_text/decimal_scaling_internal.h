@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "arithmetic/wide_integer.h"
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
 
@@ -25,10 +28,67 @@ constexpr std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, 
 // divides by 10^m.
 inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
 
-// ApplyDecimalExponent(FromUnsigned(mantissa), n) for −32 < n < 32: the one
+// The powers of ten that the usual scaling step divides by: 10^1 … 10^27,
+// the exact ones, whose significands are 5^m shifted up.
+inline constexpr std::size_t kExactDivisorLimit = 27;
+
+// For each of them, 2^192 ÷ d rounded up, less 2^128 (it lies between 2^128
+// and 2^129), where d is 10^m's significand: a × d's reciprocal to 129 bits,
+// for a below 2^64, then stands within 2^64 above a × 2^192 ÷ d.
+constexpr Uint128 ReciprocalAbove(std::uint64_t d) {
+  // 2^192 = 2^64 × 2^128: the first word of the quotient is 1, with 2^64 − d
+  // over.
+  const WideQuotient high = wide::Divide(0 - d, 0, d);
+  const WideQuotient low = wide::Divide(high.remainder, 0, d);
+  // d holds the factor 5, so it never divides 2^192: rounding up adds one.
+  // The low word cannot be all ones (the quotient is below 2^128 − 2^64).
+  return Uint128{high.quotient, low.quotient + 1};
+}
+
+inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kUnitReciprocals = [] {
+  std::array<Uint128, kExactDivisorLimit + 1> reciprocals{};
+  for (std::size_t m = 1; m <= kExactDivisorLimit; ++m) {
+    reciprocals[m] = ReciprocalAbove(kPowersOfTenUnits[m].significand);
+  }
+  return reciprocals;
+}();
+
+// FromUnsigned(mantissa) ÷ 10^m rounded once, for mantissa > 0 and
+// 1 ≤ m ≤ 27, by two products in place of a division. With a the mantissa
+// shifted up to 64 bits and d the divisor's significand, P = a × (2^128 + r)
+// exceeds a × 2^192 ÷ d by less than 2^64, so P ÷ 2^128 rounded down is
+// a × 2^64 ÷ d rounded down, exactly: the fraction left over is a multiple of
+// 1 ÷ d, at least 2^-64, more than what P adds. The quotient's 64 bits and
+// the bit below them are the top 65 of P (from bit 128 where a ≥ d, from 127
+// where a < d). That bit is the round bit, exactly: from bit 128 on it is
+// taken from the exact quotient; at bit 127 the fraction is a multiple of
+// 1 ÷ 5^m, at least 1 ÷ (2 × 5^m) > 2^-64 away from one half (5^27 < 2^63),
+// and P adds less than 2^-64 of it. No tie can arise: the bits beyond the
+// round bit are zero only where a ÷ d is exact, and then, having no more
+// than a's 64 significant bits, it has no round bit. So the round bit alone
+// says whether to round up.
+SPHERE_ALWAYS_INLINE Extended DivideByPowerOfTen(std::uint64_t mantissa, std::size_t m) {
+  const int shift = std::countl_zero(mantissa);
+  const std::uint64_t a = mantissa << shift;
+  const Extended divisor = kPowersOfTenUnits[m];
+  const Uint128 reciprocal = kUnitReciprocals[m];
+  const Uint128 low = wide::Multiply(a, reciprocal.low);
+  const Uint128 high = wide::Multiply(a, reciprocal.high);
+  // P's bits 64 to 127 and 128 to 191; bit 192 is set exactly where a ≥ d.
+  const std::uint64_t middle = high.low + low.high;
+  const std::uint64_t top = high.high + a + static_cast<std::uint64_t>(middle < high.low);
+  const auto halved = static_cast<std::uint64_t>(a >= divisor.significand);
+  const std::uint64_t significand = halved != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
+  const std::uint64_t round = halved != 0 ? top & 1 : middle >> 63;
+  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift - ExponentOf(divisor) +
+                                        kExtendedBias - 1 + static_cast<std::int32_t>(halved),
+                                    significand, (round << 63) | 1);
+}
+
+// ApplyDecimalExponent(FromUnsigned(mantissa), n) for −27 ≤ n < 32: the one
 // step by the first table's entry, in place, and no fault to check, since
 // none can arise there (a product stays below 2^(64 + 104), a quotient
-// above 2^−104).
+// above 2^−90).
 SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
   // An integer as typed: the product by 10^0 is exact, so the mantissa is
   // the value (and zero stays zero).
@@ -39,7 +99,7 @@ SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t
     return Extended{};
   }
   if (n < 0) {
-    return DivideUnsigned(mantissa, kUnitDivisors[static_cast<std::size_t>(-n)]);
+    return DivideByPowerOfTen(mantissa, static_cast<std::size_t>(-n));
   }
   return MultiplyUnsigned(mantissa, kPowersOfTenUnits[static_cast<std::size_t>(n)]);
 }

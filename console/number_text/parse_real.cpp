@@ -281,7 +281,7 @@ SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const
     }
     // The tokens people type: a scale that takes one step of the first
     // table.
-    if (scale <= -32 || scale >= 32) {
+    if (scale < -static_cast<std::int64_t>(decimal_scaling::kExactDivisorLimit) || scale >= 32) {
       return ScaledFar(FromUnsigned(integer), scale, negative);
     }
   }
