@@ -81,8 +81,8 @@ TEST(ScaleMantissa, DividesAsTheDivisionForEveryDivisor) {
   std::mt19937_64 random(27);
   for (std::size_t m = 1; m <= kExactDivisorLimit; ++m) {
     const std::uint64_t five = PowerOfFive(m);
-    for (const std::uint64_t multiple : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{2} << 20,
-                                         ~std::uint64_t{0} / five}) {
+    for (const std::uint64_t multiple :
+         {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{2} << 20, ~std::uint64_t{0} / five}) {
       ExpectQuotient(multiple * five, m);
       ExpectQuotient(multiple * five - 1, m);
       ExpectQuotient(multiple * five + 1, m);
