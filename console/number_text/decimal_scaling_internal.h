@@ -41,8 +41,9 @@ constexpr Uint128 ReciprocalAbove(std::uint64_t d) {
   const WideQuotient high = wide::Divide(0 - d, 0, d);
   const WideQuotient low = wide::Divide(high.remainder, 0, d);
   // d holds the factor 5, so it never divides 2^192: rounding up adds one.
-  // The low word cannot be all ones (the quotient is below 2^128 − 2^64).
-  return Uint128{high.quotient, low.quotient + 1};
+  // The sum stays below 2^128: every d here is above 1.03 × 2^63, so the
+  // quotient less 2^128 is below 0.94 × 2^128.
+  return wide::Add(Uint128{high.quotient, low.quotient}, Uint128{0, 1});
 }
 
 inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kUnitReciprocals = [] {
