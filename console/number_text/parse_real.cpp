@@ -220,8 +220,8 @@ SPHERE_NOINLINE PackedResult Rejected(Extended mantissa, const char16_t* begin,
   return Packed(mantissa, static_cast<std::int32_t>(at - begin) + 1);
 }
 
-// An accepted token whose scale takes more than the first table's one step;
-// scales beyond the 32-bit range count as its ends.
+// An accepted token whose scale the usual one step does not take (below −27
+// or above 31); scales beyond the 32-bit range count as its ends.
 SPHERE_NOINLINE PackedResult ScaledFar(Extended mantissa, std::int64_t scale, bool negative) {
   const Extended value =
       ApplyDecimalExponent(mantissa, static_cast<std::int32_t>(std::clamp<std::int64_t>(
