@@ -11,6 +11,7 @@ packages=(
   clang-format clang-tidy shellcheck  # the style checks
   strace                     # counts system calls: one end-to-end case, the instruction counts
   valgrind                   # callgrind: the instruction-count check
+  libbenchmark-dev           # the timed benchmarks, compiled by the test command
   groff-base lintian         # the package tests: the manual page and the .deb
 )
 need=()
