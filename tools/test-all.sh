@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Builds and runs every test: installs what is missing (Debian packages), then
-# the native suites with warnings as errors, the same suites under the
-# address and undefined-behaviour sanitizers, each fuzzer for a short while,
-# the format and clang-tidy checks, and the cross-platform suites (Linux
-# aarch64, i686 and PowerPC under qemu, Windows x64 under Wine, the 32-bit
-# Windows program under 32-bit Wine on qemu-i386). Stops at the first stage
-# that fails.
+# Builds and runs every test, one stage after another, stopping at the first
+# that fails, and prints each stage's time at its end:
+#   1. installs what is missing (Debian packages, the cross tools);
+#   2. the native build with warnings as errors (the program, every test
+#      program, the timed benchmarks compiled but not run);
+#   3. the native suites (unit, reference, differential, end-to-end, the
+#      layering, the build without GoogleTest, the instruction counts);
+#   4. the identity of the number text with a base commit;
+#   5. the same suites under the address and undefined-behaviour sanitizers;
+#   6. each fuzzer for a short while;
+#   7. the format, clang-tidy and shellcheck checks;
+#   8. the other targets (Linux aarch64, i686 and PowerPC under qemu, Windows
+#      x64 under Wine, the 32-bit Windows program under 32-bit Wine on
+#      qemu-i386);
+#   9. the packages, each built twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fuzz_seconds=${SPHERE_FUZZ_SECONDS:-45}
 stages=0
 stage() {
+  local started=$SECONDS
   printf '\n=== %s\n' "$1"
   shift
   "$@"
   stages=$((stages + 1))
+  printf '=== stage %d took %d s (%d s in all)\n' "$stages" $((SECONDS - started)) "$SECONDS"
 }
 
 stage "install missing packages" tools/install-deps.sh
-stage "native build, warnings as errors" \
+stage "native build, warnings as errors, the benchmarks compiled" \
   bash -c 'cmake --preset dev && cmake --build --preset dev'
 stage "native tests" ctest --preset dev
 stage "number text identity with a base commit, 20000 cases a group" tools/compare-number-text.sh 20000
