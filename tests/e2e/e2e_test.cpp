@@ -258,9 +258,10 @@ class Console : public ::testing::Test {
 TEST_F(Console, PromptFirstThenLinesThenWaitsForTheSecondEnter) {
   ASSERT_TRUE(ReadUntil(kPrompt)) << "the prompt must be on the screen before anything is typed";
   EXPECT_EQ(screen_, kPrompt);
-  Type("5\r");
-  ASSERT_TRUE(ReadUntil("povrch je 314.16\r\n")) << screen_;
-  EXPECT_NE(screen_.find(support::kWorkedExample.Lines()), std::string::npos) << screen_;
+  Type(std::string(support::kWorkedExample.radiusInput) + "\r");
+  const std::string lines = support::kWorkedExample.Lines();
+  ASSERT_TRUE(ReadUntil(lines.substr(lines.rfind("povrch je")))) << screen_;
+  EXPECT_NE(screen_.find(lines), std::string::npos) << screen_;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;
   EXPECT_FALSE(Exited(status)) << "the program must wait for the second Enter";

@@ -200,17 +200,17 @@ TEST(ReferenceProgram, KnownRuns) {
   EXPECT_EQ(RunProgram(support::kWorkedExample.Input()).out.size(), 62U);
 }
 
-// The input ends the line or the token early: the same lines as the value
-// read.
+// The input ends the line or the token early: the same lines as the known
+// run of the token read.
 TEST(ReferenceProgram, InputShapes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", "polomer:   0.00\r\nobjem je:0.00\r\npovrch je   0.00\r\n"},
-      {"0.015\n", "polomer:   0.02\r\nobjem je:0.00\r\npovrch je   0.00\r\n"},
-      {"5 7\r\n", "polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n"},
+      {"", "0"},
+      {"0.015\n", "0.015"},
+      {"5 7\r\n", "5"},
   };
-  for (const auto& [input, lines] : cases) {
+  for (const auto& [input, token] : cases) {
     const ProgramOutcome outcome = RunProgram(input);
-    EXPECT_EQ(outcome.out, std::string(support::kPrompt) + std::string(lines)) << input;
+    EXPECT_EQ(outcome.out, support::KnownRunOf(token).Output()) << input;
     EXPECT_EQ(outcome.exitCode, 0) << input;
   }
 }
