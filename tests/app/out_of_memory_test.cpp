@@ -126,8 +126,7 @@ TEST(Allocation, ARequestThatCannotBeMetRaisesTheOutOfMemoryFailure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::Reset().moduleName = "sphere.exe";
-    ResetStreams();
+    fake::FreshRun().moduleName = "sphere.exe";
     EXPECT_EQ(Guarded(c.body), c.exitCode);
     std::smatch output;
     std::smatch error;

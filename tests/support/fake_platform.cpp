@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "console/streams/text_streams.h"
 
 namespace sphere::fake {
 
@@ -38,6 +39,13 @@ FakePlatform& Fake() { return Current; }
 FakePlatform& Reset() {
   Current = FakePlatform{};
   return Current;
+}
+
+FakePlatform& FreshRun() {
+  FakePlatform& fake = Reset();
+  ResetStreams();
+  IoResult = 0;
+  return fake;
 }
 
 std::int32_t FakePlatform::WriteCallsTo(platform::Handle handle) const {

@@ -83,6 +83,11 @@ struct FakePlatform {
 FakePlatform& Fake();
 FakePlatform& Reset();
 
+// A fresh run over the fake, as at the program's start: the fake reset, both
+// streams closed (each opens itself on first use) and no I/O result
+// pending. Returns the fake, for the case to script.
+FakePlatform& FreshRun();
+
 // Runs the whole program in this process over the fake and returns its exit
 // code.
 std::int32_t RunProgramInProcess();

@@ -33,8 +33,7 @@ std::string Formatted(Extended value, std::int32_t width, std::int32_t decimals)
 
 // What WriteReal puts on standard output, the stream starting empty.
 std::string Written(Extended value, std::int32_t width, std::int32_t decimals) {
-  sphere::fake::Reset();
-  ResetStreams();
+  sphere::fake::FreshRun();
   WriteReal(OutputText, value, width, decimals);
   DrainText(OutputText);
   EXPECT_EQ(IoResult, 0);

@@ -22,11 +22,7 @@ constexpr platform::Handle kOut = 1;
 
 class Streams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake::Reset();
-    ResetStreams();
-    IoResult = 0;
-  }
+  void SetUp() override { fake::FreshRun(); }
   void TearDown() override { IoResult = 0; }
 
   static void Put(const std::string& bytes) {
@@ -52,8 +48,7 @@ TEST_F(Streams, FullBuffersLeaveInBlocksOf128) {
   EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{128}));
   EXPECT_EQ(OutputText.pending, 0);
 
-  fake::Reset();
-  ResetStreams();
+  fake::FreshRun();
   Put(std::string(300, 'b'));
   EXPECT_EQ(WriteSizes(), (std::vector<std::size_t>{128, 128}));
   EXPECT_EQ(OutputText.pending, 44);
@@ -63,8 +58,7 @@ TEST_F(Streams, FlushWritesOnlyToAConsoleDrainWritesAlways) {
   for (const auto kind :
        {platform::FileKind::kCharacter, platform::FileKind::kDisk, platform::FileKind::kPipe}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    fake::Reset().outputKind = kind;
-    ResetStreams();
+    fake::FreshRun().outputKind = kind;
     WriteString(OutputText, u"zadejte r:");
     FlushText(OutputText);
     const bool console = kind == platform::FileKind::kCharacter;
@@ -183,8 +177,7 @@ TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
   EXPECT_EQ(ReadNumber(), 42) << "the input has not ended: the next take reads again";
   EXPECT_EQ(IoResult, 0);
 
-  fake::Reset().notReadyFirst = true;
-  ResetStreams();
+  fake::FreshRun().notReadyFirst = true;
   Fake().failCall = 4;  // StdHandle, KindOf, the write that is not ready, then the wait
   Fake().failError = kWaitError;
   Put(std::string(200, 'a'));
@@ -231,8 +224,7 @@ TEST_F(Streams, PutSpacesInBlocksOf64AndStopsOnAPendingCode) {
   PutSpaces(OutputText, 100);
   EXPECT_EQ(OutputText.pending, 100);
 
-  fake::Reset();
-  ResetStreams();
+  fake::FreshRun();
   IoResult = 7;  // left by an earlier operation
   PutSpaces(OutputText, 100);
   EXPECT_EQ(OutputText.pending, 64) << "the first block goes in, then the pending code stops it";
@@ -269,9 +261,7 @@ TEST_F(Streams, ReadRealAndReadLineEnd) {
   };
   for (const TokenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::Reset().input = c.input;
-    ResetStreams();
-    IoResult = 0;
+    fake::FreshRun().input = c.input;
     EXPECT_EQ(ReadNumber(), c.value);
     ReadLineEnd(InputText);
     EXPECT_EQ(IoResult, c.code);
@@ -316,9 +306,7 @@ TEST_F(Streams, ReadErrorsAndBrokenPipe) {
   EXPECT_EQ(Fake().readCalls, 2)
       << "a failed read does not end the input: the next take reads again";
 
-  fake::Reset().readError = platform::error::kBrokenPipe;
-  ResetStreams();
-  IoResult = 0;
+  fake::FreshRun().readError = platform::error::kBrokenPipe;
   EXPECT_EQ(ReadNumber(), 0);
   EXPECT_EQ(IoResult, 0) << "a writer that has gone is the end of the input";
   ReadLineEnd(InputText);

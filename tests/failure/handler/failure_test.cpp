@@ -43,11 +43,7 @@ std::u16string Format(const Exception& failure, std::uintptr_t address,
 
 class Report : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake::Reset().moduleName = "sphere.exe";
-    ResetStreams();
-    IoResult = 0;
-  }
+  void SetUp() override { fake::FreshRun().moduleName = "sphere.exe"; }
 };
 
 TEST_F(Report, FullStopRule) {
@@ -94,8 +90,7 @@ TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
     if (c.address > std::numeric_limits<std::uintptr_t>::max()) {
       continue;  // a 32-bit target has no such address
     }
-    fake::Reset();
-    ResetStreams();
+    fake::FreshRun();
     WriteRuntimeErrorLine(c.number, static_cast<std::uintptr_t>(c.address));
     EXPECT_EQ(Fake().writtenOut, c.line);
     EXPECT_EQ(Fake().WriteCallsTo(1), 2) << "the line, then CR LF";
@@ -172,8 +167,7 @@ TEST_F(Report, OutOfMemoryIsReportedLikeAnyFailure) {
   std::string addresses[2];
   void (*const bodies[2])() = {&OutOfMemoryWithMachinery, &OutOfMemoryElsewhere};
   for (int i = 0; i < 2; ++i) {
-    fake::Reset().moduleName = "sphere.exe";
-    ResetStreams();
+    fake::FreshRun().moduleName = "sphere.exe";
     EXPECT_EQ(Guarded(bodies[i]), 1);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(Fake().writtenErr, match, report)) << Fake().writtenErr;
@@ -208,8 +202,7 @@ TEST_F(Report, WithoutTheMachineryFailuresEndInTheRuntimeErrorLine) {
       {&ObjectWithoutMachinery, 217, "Runtime error 217 at 00000099\r\n"},
   };
   for (const auto& c : cases) {
-    fake::Reset();
-    ResetStreams();
+    fake::FreshRun();
     EXPECT_EQ(Guarded(c.body), c.exitCode);
     EXPECT_EQ(Fake().writtenOut, c.line);
     EXPECT_EQ(Fake().writtenErr, "");
@@ -279,8 +272,7 @@ TEST_F(Report, FailuresAreOfferedToAnAttachedDebuggerFirst) {
          {Debugger::kNone, Debugger::kFilterReports, Debugger::kFilterDeclines}) {
       SCOPED_TRACE(std::string(c.name) + ", debugger " +
                    std::to_string(static_cast<int>(debugger)));
-      fake::Reset().moduleName = "sphere.exe";
-      ResetStreams();
+      fake::FreshRun().moduleName = "sphere.exe";
       ShutDownFailureMachinery();
       Fake().debuggerAttached = debugger != Debugger::kNone;
       Fake().filterDeclines = debugger == Debugger::kFilterDeclines;
