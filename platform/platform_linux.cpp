@@ -68,6 +68,12 @@ std::int32_t TransferErrorNumber(int posixError, int descriptor) {
 
 bool NotReady(int posixError) { return posixError == EAGAIN || posixError == EWOULDBLOCK; }
 
+// Whether a call on a descriptor failed because the descriptor is not open.
+// Only EBADF says so: any other error (a sandbox may refuse a call with
+// EPERM, or a kernel not have it) tells nothing about the descriptor, which
+// is then used, so that its reads and writes report their own errors.
+bool NotOpen(int posixError) { return posixError == EBADF; }
+
 // A channel that delivers records (a packet-mode pipe, a datagram or
 // sequenced-packet socket) gives each read one record and drops the part of
 // it that does not fit the read. The standard input, when it is such a
@@ -79,7 +85,10 @@ constexpr std::int32_t kRecordStageSize = PIPE_BUF;
 
 struct RecordStage {
   int descriptor = -1;  // the staged descriptor; -1 while standard input is a byte channel
-  bool socket = false;  // a socket (recv tells a record's length), else a packet-mode pipe
+  // A socket (recv tells a record's length), else a packet-mode pipe; also
+  // set for a descriptor whose kind could not be learned, until recv answers
+  // that it is no socket.
+  bool socket = false;
   std::int32_t position = 0;
   std::int32_t end = 0;
   std::array<std::uint8_t, kRecordStageSize> bytes{};
@@ -88,26 +97,47 @@ struct RecordStage {
 // One per process, like the standard input it stages for.
 RecordStage recordStage;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-// Whether the open descriptor with file status flags `flags` delivers
-// records. Only what the flags leave open is asked of the system, so an
-// ordinary pipe or file (opened for reading only, without O_DIRECT) costs no
-// call: O_DIRECT on a pipe is packet mode, and a socket is always open for
-// reading and writing. The kernel shows O_DIRECT only on the writing end of
-// a pipe that pipe2 made in packet mode; its reading end tells nothing
-// without taking a record, so it is read as a byte channel unless its owner
-// marked it with O_DIRECT too.
-bool DeliversRecords(int descriptor, int flags) {
-  if ((flags & O_DIRECT) != 0) {
+// How standard input is read: as a byte channel, or a record at a time into
+// the stage, by read (a packet-mode pipe) or by recv (a socket).
+enum class InputChannel { kBytes, kPipeRecords, kSocketRecords };
+
+// How the open descriptor with file status flags `flags` (-1 when they could
+// not be read) is to be read. Only what the flags leave open is asked of the
+// system, so an ordinary pipe or file (opened for reading only, without
+// O_DIRECT) costs no call: O_DIRECT on a pipe is packet mode, and a socket is
+// always open for reading and writing. The kernel shows O_DIRECT only on the
+// writing end of a pipe that pipe2 made in packet mode; its reading end tells
+// nothing without taking a record, so it is read as a byte channel unless its
+// owner marked it with O_DIRECT too. A kind that cannot be learned is read
+// the way that loses no record: a record at a time.
+InputChannel ChannelOf(int descriptor, int flags) {
+  if (flags != -1 && (flags & O_DIRECT) != 0) {
     struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && S_ISFIFO(status.st_mode);
+    if (::fstat(descriptor, &status) != 0) {
+      return NotOpen(errno) ? InputChannel::kBytes : InputChannel::kPipeRecords;
+    }
+    return S_ISFIFO(status.st_mode) ? InputChannel::kPipeRecords : InputChannel::kBytes;
   }
-  if ((flags & O_ACCMODE) != O_RDWR) {
-    return false;
+  if (flags != -1 && (flags & O_ACCMODE) != O_RDWR) {
+    return InputChannel::kBytes;
   }
   int type = 0;
   socklen_t size = sizeof type;
-  return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
-         (type == SOCK_SEQPACKET || type == SOCK_DGRAM);
+  if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0) {
+    const int failure = errno;
+    if (NotOpen(failure)) {
+      return InputChannel::kBytes;  // its read reports it
+    }
+    if (failure == ENOTSOCK) {
+      // No socket; a packet-mode pipe is marked in the flags, so without
+      // them a whole stage is read at a time, which loses nothing of any
+      // descriptor.
+      return flags == -1 ? InputChannel::kPipeRecords : InputChannel::kBytes;
+    }
+    return InputChannel::kSocketRecords;
+  }
+  return type == SOCK_SEQPACKET || type == SOCK_DGRAM ? InputChannel::kSocketRecords
+                                                      : InputChannel::kBytes;
 }
 
 // The length of the next record of the staged socket, without taking it
@@ -130,6 +160,11 @@ IoOutcome ReadStaged(RecordStage& stage, std::uint8_t* buffer, std::int32_t capa
       }
       if (length >= 0) {
         length = ::recv(descriptor, stage.bytes.data(), stage.bytes.size(), 0);
+      } else if (errno == ENOTSOCK) {
+        // Taken for a socket because its kind could not be learned: a whole
+        // stage at a time by read loses nothing of it either.
+        stage.socket = false;
+        continue;
       }
     } else {
       length = ::read(descriptor, stage.bytes.data(), stage.bytes.size());
@@ -273,27 +308,49 @@ std::size_t ExecutablePath(char* buffer, std::size_t size) {
 
 }  // namespace
 
+// A write to a pipe without a reader, or beyond the file-size limit, must
+// fail with EPIPE or EFBIG rather than end the process by SIGPIPE or SIGXFSZ.
+// Ignoring the signals does that. Where the disposition cannot be set (a
+// sandbox may refuse the call), blocking the signal does it as well: the
+// signal stays pending, unseen, and the write still fails with its error.
 void PrepareProcess() noexcept {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigset_t unsettled;
+  ::sigemptyset(&unsettled);
+  bool block = false;
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    if (::sigaction(signal, &ignore, nullptr) != 0) {
+      ::sigaddset(&unsettled, signal);
+      block = true;
+    }
+  }
+  if (block) {
+    // Should this be refused too, nothing else can keep the signal away.
+    ::sigprocmask(SIG_BLOCK, &unsettled, nullptr);
+  }
 }
 
 Handle StdHandle(StdHandleId id) noexcept {
   if (id == StdHandleId::kInput) {
     // The status flags answer for an open descriptor as the descriptor flags
     // do, and tell a record channel besides.
+    // Flags that cannot be read (-1) leave the kind to be learned otherwise.
     const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
-    if (flags == -1) {
+    if (flags == -1 && NotOpen(errno)) {
       return kInvalidHandle;
     }
-    if (recordStage.descriptor != STDIN_FILENO && DeliversRecords(STDIN_FILENO, flags)) {
-      recordStage.descriptor = STDIN_FILENO;
-      recordStage.socket = (flags & O_DIRECT) == 0;
+    if (recordStage.descriptor != STDIN_FILENO) {
+      const InputChannel channel = ChannelOf(STDIN_FILENO, flags);
+      if (channel != InputChannel::kBytes) {
+        recordStage.descriptor = STDIN_FILENO;
+        recordStage.socket = channel == InputChannel::kSocketRecords;
+      }
     }
     return STDIN_FILENO;
   }
   const int descriptor = id == StdHandleId::kOutput ? STDOUT_FILENO : STDERR_FILENO;
-  if (::fcntl(descriptor, F_GETFD) == -1) {
+  if (::fcntl(descriptor, F_GETFD) == -1 && NotOpen(errno)) {
     return kInvalidHandle;
   }
   return descriptor;
