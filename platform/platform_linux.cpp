@@ -246,10 +246,10 @@ bool MarkedDeleted(const char* path, std::size_t length) {
 // that a program started through a link is known by its target's name with
 // or without /proc. Stops at the first path that is no link, or that cannot
 // be read or would not fit, keeping the last path it had. Returns its length.
-std::size_t ResolveLinks(char* path, std::size_t length, std::size_t size) {
+std::size_t ResolveLinks(char* path, std::size_t length, std::size_t size,
+                         std::array<char, PATH_MAX>& target) {
   // The kernel gives up on a path after 40 links.
   constexpr int kMaxLinks = 40;
-  std::array<char, PATH_MAX> target{};
   for (int link = 0; link < kMaxLinks; ++link) {
     const ssize_t read = ::readlink(path, target.data(), target.size());
     if (read <= 0 || static_cast<std::size_t>(read) >= target.size()) {
@@ -275,11 +275,23 @@ std::size_t ResolveLinks(char* path, std::size_t length, std::size_t size) {
   return length;
 }
 
-// The executable's path, placed in `buffer` (NUL-terminated): from the
+// The room the executable's path is looked up in. It is taken when a failure
+// is reported, which may come with little stack left, so it is static
+// storage, reserved with the program, not stack.
+struct PathRoom {
+  std::array<char, PATH_MAX> path;
+  std::array<char, PATH_MAX> target;  // a link's target, while links are followed
+};
+
+PathRoom pathRoom;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// The executable's path, placed in room.path (NUL-terminated): from the
 // kernel's link while /proc can be read and the path fits it, otherwise the
-// path the program was started with, its links followed. Returns its length; 0 when neither is
-// known.
-std::size_t ExecutablePath(char* buffer, std::size_t size) {
+// path the program was started with, its links followed. Returns the
+// length; 0 when none is known.
+std::size_t ExecutablePath(PathRoom& room) {
+  char* const buffer = room.path.data();
+  const std::size_t size = room.path.size();
   const ssize_t length = ::readlink(kExecutableLink, buffer, size - 1);
   if (length > 0 && static_cast<std::size_t>(length) < size - 1) {
     auto end = static_cast<std::size_t>(length);
@@ -303,7 +315,7 @@ std::size_t ExecutablePath(char* buffer, std::size_t size) {
     return 0;
   }
   std::memcpy(buffer, started, startedLength + 1);
-  return ResolveLinks(buffer, startedLength, size);
+  return ResolveLinks(buffer, startedLength, size, room.target);
 }
 
 }  // namespace
@@ -476,8 +488,8 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
   if (!search.inside) {
     return 0;
   }
-  char path[PATH_MAX];
-  const std::size_t length = ExecutablePath(path, sizeof path);
+  const std::size_t length = ExecutablePath(pathRoom);
+  const char* const path = pathRoom.path.data();
   std::size_t start = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (path[i] == '/') {

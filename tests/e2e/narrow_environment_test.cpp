@@ -1,9 +1,11 @@
 // The built program where the system gives it less than usual: system calls
 // that a seccomp filter refuses with an error other than the one that means
-// "no such handle" or "not a socket". Bytes and exit codes are compared
-// exactly.
+// "no such handle" or "not a socket", and a stack limit just above what a
+// regular run needs. Bytes and exit codes are compared exactly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/personality.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -183,6 +185,95 @@ TEST(RefusedCall, ASocketOfUnknownKindLosesNoRecord) {
   EXPECT_EQ(stream.out, WorkedExampleOutput());
   EXPECT_EQ(stream.err, "");
   EXPECT_EQ(stream.exitCode, 0);
+}
+
+// --- A stack limit just above what a regular run needs ---
+
+// How much more stack than the deepest point of a regular run a failure may
+// take: its throw and the unwinding of the frames above the handler.
+constexpr std::size_t kFailureMargin = 2048;
+
+// The stack limit of these runs; the padding of the environment moves the
+// program's start within it.
+constexpr std::size_t kStackLimit = std::size_t{64} * 1024;
+
+// The child's part of a run on a small stack: address randomisation off, so
+// that the stack begins at the same place in every run (the kernel otherwise
+// moves it by up to a page or two), the stack limit kStackLimit, and one
+// environment variable of `padding` bytes, which the kernel places on the
+// stack before the program starts: the more padding, the less stack is left.
+void NarrowStack(std::size_t padding) {
+  if (::personality(ADDR_NO_RANDOMIZE) == -1 ||
+      (::personality(0xffffffff) & ADDR_NO_RANDOMIZE) == 0) {
+    ::_exit(kChildSetupFailed);
+  }
+  const struct rlimit limit { kStackLimit, kStackLimit };
+  if (::setrlimit(RLIMIT_STACK, &limit) != 0 || ::clearenv() != 0 ||
+      ::setenv("PADDING", std::string(padding, 'p').c_str(), 1) != 0) {
+    ::_exit(kChildSetupFailed);
+  }
+}
+
+RunOutcome RunOnNarrowStack(RunSetup setup, std::size_t padding) {
+  setup.inChild = [padding] { NarrowStack(padding); };
+  return RunSphere(setup);
+}
+
+bool SameRun(const RunOutcome& a, const RunOutcome& b) {
+  return a.out == b.out && a.err == b.err && a.exitCode == b.exitCode && a.signal == b.signal;
+}
+
+TEST(SmallStack, EveryFailureIsReportedOnTheStackOfARegularRun) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time needs far more stack than the program itself";
+#endif
+  // The regular run's padding limit: the most padding with which it still
+  // gives its bytes.
+  const RunSetup regular{.input = "5\r\n\r\n"};
+  const RunOutcome full = RunSphere(regular);
+  ASSERT_EQ(full.exitCode, 0);
+  const RunOutcome roomy = RunOnNarrowStack(regular, 0);
+  if (roomy.exitCode == kChildSetupFailed) {
+    GTEST_SKIP() << "address randomisation cannot be turned off here (personality refused): the "
+                    "stack would begin at another place in every run";
+  }
+  ASSERT_TRUE(SameRun(roomy, full)) << "a regular run fails on a stack of " << kStackLimit;
+  std::size_t works = 0;
+  std::size_t fails = kStackLimit;
+  while (fails - works > 1) {
+    const std::size_t padding = (works + fails) / 2;
+    (SameRun(RunOnNarrowStack(regular, padding), full) ? works : fails) = padding;
+  }
+  ASSERT_GT(works, kFailureMargin);
+  const std::size_t padding = works - kFailureMargin;
+  SCOPED_TRACE("a regular run still works with " + std::to_string(works) +
+               " bytes of padding; the failures run with " + std::to_string(padding));
+
+  const struct {
+    const char* name;
+    RunSetup setup;
+  } cases[] = {
+      {"an invalid number", {.input = "abc\r\n"}},
+      {"an overflow at the store of the radius", {.input = "1e400\r\n"}},
+      {"an overflow inside the number conversion", {.input = "2e4932\r\n"}},
+      {"a write error", {.input = "5\r\n\r\n", .out = OutputMode::kFullDevice}},
+      {"a read error", {.in = InputMode::kDirectory}},
+      {"a write error while the report drains the output",
+       {.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome expected = RunSphere(c.setup);
+    ASSERT_EQ(expected.exitCode, 1) << expected.err;
+    const RunOutcome outcome = RunOnNarrowStack(c.setup, padding);
+    EXPECT_EQ(outcome.out, expected.out);
+    EXPECT_EQ(outcome.err, expected.err);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.signal, 0);
+  }
 }
 
 }  // namespace
