@@ -275,6 +275,23 @@ std::size_t ResolveLinks(char* path, std::size_t length, std::size_t size,
   return length;
 }
 
+// Whether `path` names a descriptor rather than a file: "/dev/fd/" and a
+// number, what the kernel records for a program started from a descriptor
+// (fexecve).
+bool NamesDescriptor(const char* path, std::size_t length) {
+  constexpr std::string_view kDescriptors = "/dev/fd/";
+  if (length <= kDescriptors.size() ||
+      std::string_view(path, kDescriptors.size()) != kDescriptors) {
+    return false;
+  }
+  for (std::size_t i = kDescriptors.size(); i < length; ++i) {
+    if (path[i] < '0' || path[i] > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The room the executable's path is looked up in. It is taken when a failure
 // is reported, which may come with little stack left, so it is static
 // storage, reserved with the program, not stack.
@@ -287,8 +304,10 @@ PathRoom pathRoom;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables
 
 // The executable's path, placed in room.path (NUL-terminated): from the
 // kernel's link while /proc can be read and the path fits it, otherwise the
-// path the program was started with, its links followed. Returns the
-// length; 0 when none is known.
+// path the program was started with, its links followed. A program started
+// from a descriptor has no path of its own once /proc cannot tell the file
+// behind the descriptor: the name it was started by (argv[0]) stands for it.
+// Returns the length; 0 when none is known.
 std::size_t ExecutablePath(PathRoom& room) {
   char* const buffer = room.path.data();
   const std::size_t size = room.path.size();
@@ -315,7 +334,17 @@ std::size_t ExecutablePath(PathRoom& room) {
     return 0;
   }
   std::memcpy(buffer, started, startedLength + 1);
-  return ResolveLinks(buffer, startedLength, size, room.target);
+  const std::size_t resolved = ResolveLinks(buffer, startedLength, size, room.target);
+  if (!NamesDescriptor(buffer, resolved)) {
+    return resolved;
+  }
+  const char* const named = program_invocation_name;
+  const std::size_t namedLength = named == nullptr ? 0 : std::strlen(named);
+  if (namedLength == 0 || namedLength >= size) {
+    return resolved;
+  }
+  std::memcpy(buffer, named, namedLength + 1);
+  return namedLength;
 }
 
 }  // namespace
