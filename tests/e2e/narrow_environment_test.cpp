@@ -94,14 +94,6 @@ TEST(RefusedCall, AnErrorOtherThanNoHandleUsesTheHandle) {
        OutputMode::kPipe, kPrompt, "Invalid numeric input"},
       {"fcntl refused, standard output a file", Refusing("fcntl", EACCES), "5\r\n\r\n",
        OutputMode::kFile, normal, nullptr},
-      // A refused disposition: the signal is blocked instead, and the write
-      // still fails with its error.
-      {"rt_sigaction refused, standard output a pipe without reader",
-       Refusing("rt_sigaction", EPERM), "5\r\n\r\n", OutputMode::kPipeWithoutReader, "",
-       "I/O error 232"},
-      {"rt_sigaction refused, an invalid number and a pipe without reader",
-       Refusing("rt_sigaction", EPERM), "abc\r\n", OutputMode::kPipeWithoutReader, "",
-       "I/O error 232"},
       {"getsockopt refused, standard input a pipe", Refusing("getsockopt", EPERM), "5\r\n\r\n",
        OutputMode::kPipe, normal, nullptr},
   };
@@ -122,19 +114,46 @@ TEST(RefusedCall, AnErrorOtherThanNoHandleUsesTheHandle) {
   }
 }
 
-TEST(RefusedCall, ARefusedFileSizeSignalStillReportsTheWrite) {
+// A refused disposition of SIGPIPE or SIGXFSZ: the signal is blocked
+// instead, and the write still fails with its error.
+TEST(RefusedCall, ARefusedSignalDispositionStillReportsTheWrite) {
   if (const std::string why = WhyNotHere(); !why.empty()) {
     GTEST_SKIP() << why;
   }
-  const RunOutcome outcome = RunSphere({.input = "5\r\n\r\n",
-                                        .out = OutputMode::kFile,
-                                        .fileSizeLimit = 20,
-                                        .launcher = Refusing("rt_sigaction", EPERM)});
-  if (const std::string refused = FilterRefused(outcome); !refused.empty()) {
-    GTEST_SKIP() << "the kernel refuses the seccomp filter: " << refused;
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time sets signal dispositions of its own at start-up and "
+                  "stops when rt_sigaction is refused";
+#endif
+  const struct {
+    const char* name;
+    RunSetup setup;
+    std::string expectedOut;
+    const char* message;
+  } cases[] = {
+      {"a pipe without reader",
+       {.input = "5\r\n\r\n", .out = OutputMode::kPipeWithoutReader},
+       "",
+       "I/O error 232"},
+      {"an invalid number and a pipe without reader",
+       {.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader},
+       "",
+       "I/O error 232"},
+      {"a file-size limit",
+       {.input = "5\r\n\r\n", .out = OutputMode::kFile, .fileSizeLimit = 20},
+       WorkedExampleOutput().substr(0, 20),
+       "I/O error 223"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup setup = c.setup;
+    setup.launcher = Refusing("rt_sigaction", EPERM);
+    const RunOutcome outcome = RunSphere(setup);
+    if (const std::string refused = FilterRefused(outcome); !refused.empty()) {
+      GTEST_SKIP() << "the kernel refuses the seccomp filter: " << refused;
+    }
+    EXPECT_EQ(outcome.out, c.expectedOut);
+    ExpectReport(outcome, "EInOutError", c.message);
   }
-  EXPECT_EQ(outcome.out, WorkedExampleOutput().substr(0, 20));
-  ExpectReport(outcome, "EInOutError", "I/O error 223");
 }
 
 // One record of 202 bytes: 200 blanks, the radius 7 and LF. Read as a byte
