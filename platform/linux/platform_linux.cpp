@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "name_codec.h"
+#include "platform/name_codec/name_codec.h"
 #include "platform/platform.h"
 
 extern "C" {
