@@ -2,7 +2,7 @@
 # headers of the layers below it.
 #
 # sphere_layer(NAME FOLDER <folder> HEADERS <public headers>
-#              [SOURCES <sources>] [DEPENDS <layers>])
+#              [SOURCES <sources>] [DEPENDS <layers>] [OBJECT])
 #
 # Every header and source of a layer lies directly in its folder (named
 # relative to it here), and no folder holds two layers: the configure step
@@ -14,8 +14,13 @@
 # from their own folder, so neither a higher layer's header nor another
 # library's private header compiles. A layer without sources is an interface
 # library.
+#
+# OBJECT makes the layer an object library, linked whole into what uses it:
+# the form of an implementation of which each target has one (declared under
+# the target's condition, each in a folder of its own, under one name), and in
+# whose place the tests link a fake.
 function(sphere_layer name)
-  cmake_parse_arguments(LAYER "" "FOLDER" "HEADERS;SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(LAYER "OBJECT" "FOLDER" "HEADERS;SOURCES;DEPENDS" ${ARGN})
   if(NOT LAYER_FOLDER)
     message(FATAL_ERROR "sphere_layer(${name}): a layer names its FOLDER")
   endif()
@@ -44,7 +49,11 @@ function(sphere_layer name)
          ${view}/${LAYER_FOLDER}/${header} SYMBOLIC)
   endforeach()
   if(sources)
-    add_library(${name} STATIC ${sources})
+    if(LAYER_OBJECT)
+      add_library(${name} OBJECT ${sources})
+    else()
+      add_library(${name} STATIC ${sources})
+    endif()
     target_include_directories(${name} PUBLIC ${view})
     target_link_libraries(${name} PUBLIC ${LAYER_DEPENDS})
   else()

@@ -29,11 +29,25 @@ class BoundedText {
   std::int32_t length_ = 0;
 };
 
+// The report's buffers. A failure may come when the stack has little room
+// left, and its report must not need more of it than the run did; so they
+// are static storage, reserved with the program. One report is made at a
+// time: when the drain before it fails, the text made so far is dropped and
+// the report of that failure takes the buffers over.
+struct ReportRoom {
+  std::array<char16_t, kModuleNameLimit> module;
+  std::array<char16_t, kReportCapacity> text;
+  // An OEM code page takes at most three bytes a UTF-16 unit (UTF-8 does).
+  std::array<std::uint8_t, static_cast<std::size_t>(3) * kReportCapacity> bytes;
+};
+
+ReportRoom reportRoom;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
 }  // namespace
 
 std::int32_t FormatFailureReport(const Exception& failure, std::uintptr_t address, char16_t* buffer,
                                  std::int32_t capacity) {
-  std::array<char16_t, kModuleNameLimit> module{};
+  std::array<char16_t, kModuleNameLimit>& module = reportRoom.module;
   std::uintptr_t base = 0;
   const std::int32_t moduleLength =
       platform::ModuleOfAddress(address, module.data(), kModuleNameLimit, base);
@@ -61,12 +75,11 @@ std::int32_t FormatFailureReport(const Exception& failure, std::uintptr_t addres
 }
 
 void ReportFailure(const Exception& failure, std::uintptr_t address) {
-  std::array<char16_t, kReportCapacity> text{};
+  std::array<char16_t, kReportCapacity>& text = reportRoom.text;
   const std::int32_t length = FormatFailureReport(failure, address, text.data(), kReportCapacity);
   DrainText(OutputText);
   CheckIo();
-  // An OEM code page takes at most three bytes a UTF-16 unit (UTF-8 does).
-  std::array<std::uint8_t, static_cast<std::size_t>(3) * kReportCapacity> bytes{};
+  auto& bytes = reportRoom.bytes;
   const std::int32_t count = platform::WideToOem(text.data(), length, bytes.data(),
                                                  static_cast<std::int32_t>(bytes.size()));
   const platform::Handle error = platform::StdHandle(platform::StdHandleId::kError);

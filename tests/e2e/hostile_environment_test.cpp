@@ -1,7 +1,8 @@
 // The built program in hostile environments: a file-size limit, pipes and
 // sockets left non-blocking by the parent, handles open in the wrong
-// direction, no /proc, a path longer than PATH_MAX, and executable names
-// that are not plain ASCII. Bytes and exit codes are compared exactly.
+// direction, no /proc, a program started from a descriptor, a path longer
+// than PATH_MAX, and executable names that are not plain ASCII. Bytes and exit codes are compared
+// exactly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -345,6 +346,55 @@ TEST(ModuleWithoutProc, AProgramStartedThroughLinksIsKnownByTheTargetsName) {
       EXPECT_EQ(outcome.err, normal.err);
       EXPECT_EQ(outcome.exitCode, 1);
     }
+  }
+}
+
+TEST(ModuleWithoutProc, AProgramStartedFromADescriptorIsKnownByTheNameItWasGiven) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "/proc and mount namespaces are Linux matters";
+  }
+  if (CommandFor(BinaryUnderTest()).size() > 1) {
+    GTEST_SKIP() << "the program runs under SPHERE_RUNNER (an emulator), which is what a "
+                    "descriptor would start";
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time finds the stack through /proc and reports false "
+                  "errors without it";
+#endif
+  const std::string address = ReferenceAddress();
+  const bool procCanHide = TryHideProc().empty();
+  // With /proc the file behind the descriptor is known; without it the
+  // kernel knows the program only as "/dev/fd/N", and the name the program
+  // was started by (its last component) stands for the file's.
+  const struct {
+    bool withoutProc;
+    std::string argv0;
+    std::string shown;
+  } cases[] = {
+      {false, "some/where/kugel", ModuleUnderTest()},
+      {true, "some/where/kugel", "kugel"},
+      {true, "ball", "ball"},
+  };
+  for (const auto& c : cases) {
+    if (c.withoutProc && !procCanHide) {
+      continue;
+    }
+    SCOPED_TRACE(c.argv0 + (c.withoutProc ? ", without /proc" : ", with /proc"));
+    const RunOutcome outcome =
+        RunSphere({.input = "abc\r\n",
+                   .launcher = {SPHERE_E2E_LAUNCHER, "--fexecve", "--argv0", c.argv0, "--"},
+                   .inChild = [&c] {
+                     if (c.withoutProc && !HideProc().empty()) {
+                       ::_exit(kChildSetupFailed);
+                     }
+                   }});
+    ASSERT_NE(outcome.exitCode, kChildSetupFailed) << outcome.err;
+    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_EQ(outcome.err, InvalidNumberReport(c.shown, address));
+    EXPECT_EQ(outcome.exitCode, 1);
+  }
+  if (!procCanHide) {
+    GTEST_SKIP() << "the kernel refuses a mount namespace without /proc: " << TryHideProc();
   }
 }
 

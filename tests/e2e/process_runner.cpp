@@ -227,8 +227,11 @@ RunOutcome RunSphere(const RunSetup& setup) {
     filler = FillPipe(outPipe[0]);
   }
   const std::string binary = setup.binary.empty() ? BinaryUnderTest() : setup.binary;
-  const std::vector<std::string> command =
-      setup.withoutRunner ? std::vector<std::string>{binary} : CommandFor(binary);
+  std::vector<std::string> command = setup.launcher;
+  for (const std::string& word :
+       setup.withoutRunner ? std::vector<std::string>{binary} : CommandFor(binary)) {
+    command.push_back(word);
+  }
 
   const pid_t child = ::fork();
   CheckSys(child >= 0, "fork");

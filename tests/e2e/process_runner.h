@@ -40,6 +40,10 @@ struct RunSetup {
   std::chrono::milliseconds outputFullFor{0};
   // RLIMIT_FSIZE of the program in bytes; negative: as inherited.
   long long fileSizeLimit = -1;
+  // Words put in front of the program's command line: a launcher that sets
+  // something up and then starts the program (SPHERE_RUNNER's words and the
+  // binary follow).
+  std::vector<std::string> launcher;
   // Runs in the child after its standard handles are in place, right before
   // the program starts; it may change the working directory or namespaces,
   // and ends the child with exit code 125 when it cannot.

@@ -1,6 +1,6 @@
 // The Latin-1 and UTF-8 conversions of the Linux platform services, each
 // branch by a case of its own, the capacity cuts included.
-#include "platform/name_codec.h"
+#include "platform/name_codec/name_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -228,8 +228,10 @@ std::int32_t ModuleOfAddress(std::uintptr_t address, char16_t* name, std::int32_
     return 0;
   }
   // Room for the longest path the system gives; a path that fills it all
-  // was cut, and its last component cannot be trusted.
-  std::array<wchar_t, 32768> path{};
+  // was cut, and its last component cannot be trusted. The lookup serves the
+  // failure report, which may come with little stack left: the room is
+  // static storage, reserved with the program, not 64 KiB of stack.
+  static std::array<wchar_t, 32768> path;
   const auto size = static_cast<DWORD>(path.size());
   const DWORD length =
       ::GetModuleFileNameW(static_cast<HMODULE>(memory.AllocationBase), path.data(), size);

@@ -1,0 +1,198 @@
+// Starts a program the way a restricting parent would, for the end-to-end
+// cases that need more than a shell gives:
+//
+//   e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve] [--argv0 NAME] -- PROGRAM [ARG...]
+//
+// --refuse installs a seccomp filter under which the system call CALL
+// (fcntl, getsockopt or rt_sigaction) fails with ERRNO (a number), for every
+// first argument or only for FIRST. --fexecve starts PROGRAM from a
+// descriptor open on its file instead of by its path. --argv0 gives the
+// program NAME as argv[0] in place of PROGRAM.
+//
+// When it cannot do its work it writes why on standard error and ends with
+// exit code 125; when the kernel refuses the filter, that text begins with
+// "seccomp refused: ", for which the cases skip.
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSetupFailed = 125;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(kSetupFailed);
+}
+
+[[noreturn]] void FailWithErrno(const std::string& what) {
+  Fail(what + ": " + std::strerror(errno));
+}
+
+// The audit architecture the kernel puts in seccomp_data for this program's
+// own system calls; 0 where the launcher does not know it.
+constexpr std::uint32_t kArchitecture =
+#if defined(__x86_64__) && !defined(__ILP32__)
+    AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+    AUDIT_ARCH_I386;
+#elif defined(__aarch64__) && defined(__AARCH64EL__)
+    AUDIT_ARCH_AARCH64;
+#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
+    AUDIT_ARCH_PPC64LE;
+#elif defined(__powerpc64__)
+    AUDIT_ARCH_PPC64;
+#elif defined(__powerpc__)
+    AUDIT_ARCH_PPC;
+#else
+    0;
+#endif
+
+// The system call numbers that stand for `name` here: fcntl has a second
+// one on 32-bit targets.
+std::vector<std::uint32_t> CallNumbers(const std::string& name) {
+  std::vector<std::uint32_t> numbers;
+  if (name == "fcntl") {
+    numbers.push_back(SYS_fcntl);
+#ifdef SYS_fcntl64
+    numbers.push_back(SYS_fcntl64);
+#endif
+  } else if (name == "getsockopt") {
+#ifdef SYS_getsockopt
+    numbers.push_back(SYS_getsockopt);
+#endif
+  } else if (name == "rt_sigaction") {
+    numbers.push_back(SYS_rt_sigaction);
+  }
+  return numbers;
+}
+
+// The offset of the low 32 bits of the first argument in seccomp_data.
+constexpr std::uint32_t FirstArgumentLow() {
+  constexpr std::uint32_t offset = offsetof(seccomp_data, args);
+  return std::endian::native == std::endian::big ? offset + 4 : offset;
+}
+
+sock_filter Statement(std::uint16_t code, std::uint32_t k) { return sock_filter{code, 0, 0, k}; }
+
+sock_filter Jump(std::uint16_t code, std::uint32_t k, std::uint8_t ifTrue, std::uint8_t ifFalse) {
+  return sock_filter{code, ifTrue, ifFalse, k};
+}
+
+// Makes every call of `numbers` (with first argument `first`, when it is not
+// negative) fail with `error`, for this process and what it starts.
+void Refuse(const std::vector<std::uint32_t>& numbers, int error, long first) {
+  constexpr auto kLoad = static_cast<std::uint16_t>(BPF_LD | BPF_W | BPF_ABS);
+  constexpr auto kIfEqual = static_cast<std::uint16_t>(BPF_JMP | BPF_JEQ | BPF_K);
+  constexpr auto kReturn = static_cast<std::uint16_t>(BPF_RET | BPF_K);
+  std::vector<sock_filter> program;
+  // Another architecture's calls (x32, a 32-bit program) pass unfiltered.
+  program.push_back(Statement(kLoad, offsetof(seccomp_data, arch)));
+  program.push_back(Jump(kIfEqual, kArchitecture, 1, 0));
+  program.push_back(Statement(kReturn, SECCOMP_RET_ALLOW));
+  program.push_back(Statement(kLoad, offsetof(seccomp_data, nr)));
+  // One test a number; a match jumps past the remaining tests and the
+  // allowing return to the refusal.
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const auto rest = static_cast<std::uint8_t>(numbers.size() - 1 - i);
+    program.push_back(Jump(kIfEqual, numbers[i], static_cast<std::uint8_t>(rest + 1), 0));
+  }
+  program.push_back(Statement(kReturn, SECCOMP_RET_ALLOW));
+  if (first >= 0) {
+    program.push_back(Statement(kLoad, FirstArgumentLow()));
+    program.push_back(Jump(kIfEqual, static_cast<std::uint32_t>(first), 1, 0));
+    program.push_back(Statement(kReturn, SECCOMP_RET_ALLOW));
+  }
+  program.push_back(Statement(
+      kReturn, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)));
+
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    FailWithErrno("seccomp refused: prctl(PR_SET_NO_NEW_PRIVS)");
+  }
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) != 0) {
+    FailWithErrno("seccomp refused: prctl(PR_SET_SECCOMP)");
+  }
+}
+
+long Number(const char* text, const char* what) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 0) {
+    Fail(std::string("not a number for ") + what + ": " + text);
+  }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::uint32_t> refused;
+  int error = 0;
+  long first = -1;
+  bool fromDescriptor = false;
+  const char* argv0 = nullptr;
+  int i = 1;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    const std::string option = argv[i];
+    if (option == "--refuse" && i + 2 < argc) {
+      refused = CallNumbers(argv[i + 1]);
+      if (refused.empty()) {
+        Fail(std::string("seccomp refused: no system call ") + argv[i + 1] + " on this target");
+      }
+      error = static_cast<int>(Number(argv[i + 2], "the errno"));
+      i += 2;
+      if (i + 1 < argc && std::strcmp(argv[i + 1], "--") != 0) {
+        first = Number(argv[++i], "the first argument");
+      }
+    } else if (option == "--fexecve") {
+      fromDescriptor = true;
+    } else if (option == "--argv0" && i + 1 < argc) {
+      argv0 = argv[++i];
+    } else {
+      Fail(
+          "usage: e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve] [--argv0 NAME] -- "
+          "PROGRAM [ARG...]");
+    }
+  }
+  if (i + 1 >= argc) {
+    Fail("no program to start");
+  }
+  char** const command = argv + i + 1;
+  const std::string program = command[0];
+  if (argv0 != nullptr) {
+    command[0] = const_cast<char*>(argv0);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  }
+  // Opened before the filter is in place.
+  const int file = fromDescriptor ? ::open(program.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (fromDescriptor && file < 0) {
+    FailWithErrno("open " + program);
+  }
+  if (!refused.empty()) {
+    if (kArchitecture == 0) {
+      Fail("seccomp refused: the launcher does not know this target's audit architecture");
+    }
+    Refuse(refused, error, first);
+  }
+  if (fromDescriptor) {
+    ::fexecve(file, command, environ);
+    FailWithErrno("fexecve");
+  }
+  ::execv(program.c_str(), command);
+  FailWithErrno("execv " + program);
+}
