@@ -90,14 +90,18 @@ constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
       divisor, normal ? wide::Divide(~significand, ~std::uint64_t{0}, significand).quotient : 0};
 }
 
-// Divide(a, divisor.value, flags): the same result and the same flags, with
-// the division of the significands done by multiplications.
+// A twin of Divide: the same value and the same flags as
+// Divide(a, divisor.value, flags) for every a and every divisor. Where both
+// are normal the division of the significands is done by multiplications by
+// the reciprocal; any other operand takes Divide itself.
 Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags);
 
 // FromUnsigned(value) × factor, rounded once, in place: the number
-// conversions' usual scaling step. For a value that is not 0 and a positive
-// normal factor between 2^-16000 and 2^16000, so that the result is normal
-// and no exception can arise; then the same result as Multiply.
+// conversions' usual scaling step, and a twin of Multiply: the same value
+// and the same flags (none) as Multiply(FromUnsigned(value), factor, flags)
+// for value ≠ 0 and a positive normal factor between 2^-16000 and 2^16000,
+// where the result is normal and no exception can arise. Unspecified for
+// any other operands (the callers never pass them).
 SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor);
 
 // a rounded to an integral value, ties to even (the sign of a zero is kept).

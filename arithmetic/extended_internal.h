@@ -114,11 +114,12 @@ constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
   return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
 }
 
-// wide::Divide for a divisor with its top bit set, whose WideReciprocal is
-// known: two multiplications and a correction in place of a division
-// instruction (Möller and Granlund, "Improved division by invariant
-// integers", algorithm 4). Exact, under wide::Divide's condition
-// high < divisor.
+// A twin of wide::Divide: the same quotient and remainder as
+// wide::Divide(high, low, divisor) (and wide::portable::Divide) for a
+// divisor with its top bit set, its WideReciprocal, and high < divisor. Two
+// multiplications and a correction in place of a division instruction
+// (Möller and Granlund, "Improved division by invariant integers",
+// algorithm 4).
 constexpr WideQuotient DivideWidePrepared(std::uint64_t high, std::uint64_t low,
                                           std::uint64_t divisor, std::uint64_t reciprocal) {
   const Uint128 estimate = wide::Add(wide::Multiply(reciprocal, high), Uint128{high + 1, low});

@@ -5,7 +5,8 @@ namespace sphere {
 std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
   // Two positive normal operands whose product lies below 2^61: the general
   // operations' special cases cannot arise and the steps below are theirs,
-  // taken together.
+  // taken together. A twin of the general way below: the same integer
+  // there; every other pair of operands takes the general way.
   const bool fast = detail::IsNormal(a) && detail::IsNormal(b) && !SignOf(a) && !SignOf(b) &&
                     ExponentOf(a) + ExponentOf(b) <= 2 * kExtendedBias + 59;
   if (!fast) {

@@ -19,26 +19,6 @@ constexpr bool BelowTen(Extended magnitude) {
          (magnitude.signExponent == kTen.signExponent && magnitude.significand < kTen.significand);
 }
 
-// NormalizeDecimal(a) for a ≥ 10 (canonical, finite), taking its usual first
-// step directly: a scale k below 32 is one division by the first table's
-// entry, which cannot fail for such an a (the quotient lies between 1 and
-// a), and after it the loop mostly stops at once.
-Decimal NormalizeAboveTen(Extended magnitude) {
-  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
-  if (k == 0 || k >= 32) {
-    return NormalizeDecimal(magnitude);
-  }
-  unsigned flags = 0;
-  const Extended scaled = DivideByPrepared(
-      magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
-  const std::int32_t next = DecimalExponentEstimate(ExponentOf(scaled) - kExtendedBias);
-  if (next == 0) {
-    return Decimal{scaled, k};
-  }
-  const Decimal rest = NormalizeDecimal(scaled);
-  return Decimal{rest.scaled, k + rest.exponent};
-}
-
 }  // namespace
 
 FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals) {

@@ -11,9 +11,31 @@
 #include "console/number_text/powers_of_ten.h"
 #include "conversion_steps_internal.h"
 #include "decimal_exponent_internal.h"
+#include "decimal_scaling_internal.h"
 #include "make_digits_internal.h"
 
 namespace sphere {
+
+// A twin of NormalizeDecimal: the same s and E as NormalizeDecimal(a) for
+// every canonical finite a ≥ 10, taking its usual first step directly: a
+// scale k below 32 is one division by the first table's entry, which cannot
+// fail for such an a (the quotient lies between 1 and a), and after it the
+// loop mostly stops at once. Any other k takes NormalizeDecimal itself.
+inline Decimal NormalizeAboveTen(Extended magnitude) {
+  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
+  if (k == 0 || k >= 32) {
+    return NormalizeDecimal(magnitude);
+  }
+  unsigned flags = 0;
+  const Extended scaled = DivideByPrepared(
+      magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
+  const std::int32_t next = DecimalExponentEstimate(ExponentOf(scaled) - kExtendedBias);
+  if (next == 0) {
+    return Decimal{scaled, k};
+  }
+  const Decimal rest = NormalizeDecimal(scaled);
+  return Decimal{rest.scaled, k + rest.exponent};
+}
 
 // The least decimal exponent E of the exponent form, reached exactly from
 // 2^120 on.
@@ -80,7 +102,12 @@ inline DirectDigits DirectReduction(Extended magnitude) {
 FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals);
 
 // Inline, since it is the formatter's usual way: for two decimals the digits
-// come straight from the exact product where that decides them.
+// come straight from the exact product where that decides them. A twin of
+// ReduceToFixedDigits: for every canonical finite magnitude and every
+// decimals (0 … 216), the same `reduced` and E as
+// ReduceToFixedDigits(magnitude, decimals), and the same digits up to gn
+// rounded (`leading`, g0 included); past gn the digits may differ where the
+// text does not show them (count below 17).
 inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) {
   if (decimals == kUsualDecimals) {
     const DirectDigits direct = DirectReduction(magnitude);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
 
 namespace sphere {
@@ -20,6 +21,14 @@ struct Decimal {
   Extended scaled;        // s in [1, 16), or 0 for a = 0
   std::int32_t exponent;  // E, with a ≈ s × 10^E
 };
+
+namespace detail {
+// ParseRealPacked's general path, which serves every token: the blanks, the
+// sign, then the mantissa and the exponent. ParseRealPacked takes a shorter
+// way for a token of at most 19 units that starts with a digit, with the
+// same result.
+PackedParseResult ParseAnyToken(const char16_t* begin, const char16_t* end);
+}  // namespace detail
 
 // Brings a non-negative finite magnitude near [1, 10) by powers of ten.
 Decimal NormalizeDecimal(Extended magnitude);

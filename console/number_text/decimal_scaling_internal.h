@@ -86,10 +86,12 @@ SPHERE_ALWAYS_INLINE Extended DivideByPowerOfTen(std::uint64_t mantissa, std::si
                                     significand, (round << 63) | 1);
 }
 
-// ApplyDecimalExponent(FromUnsigned(mantissa), n) for −27 ≤ n < 32: the one
-// step by the first table's entry, in place, and no fault to check, since
-// none can arise there (a product stays below 2^(64 + 104), a quotient
-// above 2^−90).
+// A twin of ApplyDecimalExponent: the same value as
+// ApplyDecimalExponent(FromUnsigned(mantissa), n) for every mantissa and
+// −27 ≤ n < 32: the one step by the first table's entry, in place, and no
+// fault to check, since none can arise there (a product stays below
+// 2^(64 + 104), a quotient above 2^−90). The parser sends every other n to
+// ApplyDecimalExponent itself.
 SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
   // An integer as typed: the product by 10^0 is exact, so the mantissa is
   // the value (and zero stays zero).
