@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "arithmetic/significand_steps.h"
 #include "arithmetic/wide_integer.h"
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
@@ -81,9 +82,10 @@ SPHERE_ALWAYS_INLINE Extended DivideByPowerOfTen(std::uint64_t mantissa, std::si
   const auto halved = static_cast<std::uint64_t>(a >= divisor.significand);
   const std::uint64_t significand = halved != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
   const std::uint64_t round = halved != 0 ? top & 1 : middle >> 63;
-  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift - ExponentOf(divisor) +
-                                        kExtendedBias - 1 + static_cast<std::int32_t>(halved),
-                                    significand, (round << 63) | 1);
+  return steps::RoundAndPackNormal(false,
+                                   kExtendedBias + 63 - shift - ExponentOf(divisor) +
+                                       kExtendedBias - 1 + static_cast<std::int32_t>(halved),
+                                   significand, (round << 63) | 1);
 }
 
 // A twin of ApplyDecimalExponent: the same value as

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "arithmetic/extended.h"
-#include "arithmetic/extended_internal.h"
+#include "arithmetic/significand_steps.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/choose_digits_internal.h"
 #include "console/number_text/conversion_steps_internal.h"
@@ -178,7 +178,7 @@ Outcome ReciprocalQuotientRow(Draw& draw) {
   const WideOperands w = DrawWide(draw, EdgeSignificand(draw));
   const std::uint64_t reciprocal =
       PrepareDivisor(MakeExtended(false, kExtendedBias, w.divisor)).reciprocal;
-  return {Text(w), Text(detail::DivideWidePrepared(w.high, w.low, w.divisor, reciprocal)),
+  return {Text(w), Text(steps::DivideByReciprocal(w.high, w.low, w.divisor, reciprocal)),
           Text(wide::portable::Divide(w.high, w.low, w.divisor))};
 }
 
