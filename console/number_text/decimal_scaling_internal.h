@@ -69,7 +69,7 @@ inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kUnitReciprocals = 
 // round bit are zero only where a ÷ d is exact, and then, having no more
 // than a's 64 significant bits, it has no round bit. So the round bit alone
 // says whether to round up.
-SPHERE_ALWAYS_INLINE Extended DivideByPowerOfTen(std::uint64_t mantissa, std::size_t m) {
+SPHERE_ALWAYS_INLINE Extended DivideMantissaByPowerOfTen(std::uint64_t mantissa, std::size_t m) {
   const int shift = std::countl_zero(mantissa);
   const std::uint64_t a = mantissa << shift;
   const Extended divisor = kPowersOfTenUnits[m];
@@ -104,7 +104,7 @@ SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t
     return Extended{};
   }
   if (n < 0) {
-    return DivideByPowerOfTen(mantissa, static_cast<std::size_t>(-n));
+    return DivideMantissaByPowerOfTen(mantissa, static_cast<std::size_t>(-n));
   }
   return MultiplyUnsigned(mantissa, kPowersOfTenUnits[static_cast<std::size_t>(n)]);
 }

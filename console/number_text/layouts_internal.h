@@ -17,6 +17,13 @@ namespace sphere {
 
 // The most decimals the fixed form shows; more count as this many.
 inline constexpr std::int32_t kMaxDecimals = 216;
+// The most integer digits of the fixed form: below 10^36 (E ≤ 35), g0 … g36.
+inline constexpr std::int32_t kMaxIntegerDigits = kFirstExponentFormE + 1;
+// The longest fixed form, a sign, the integer digits, the point and the
+// decimals, fills a formatted text exactly; the exponent form and the
+// special texts are shorter. The text builder checks its writes against
+// this bound in debug builds.
+static_assert(1 + kMaxIntegerDigits + 1 + kMaxDecimals == kMaxFormattedLength);
 
 inline void ExponentForm(TextBuilder& out, bool negative, Decimal decimal, std::int32_t width) {
   const std::int32_t k = std::clamp(width, 10, 26) - 8;  // width − 8 in [2, 18], without overflow

@@ -41,7 +41,7 @@ struct DecimalQuotient {
   std::uint64_t quotient;
   std::uint64_t remainder;
 };
-constexpr DecimalQuotient DivideByPowerOfTen(std::uint64_t number, std::size_t j) {
+constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
   const Reciprocal reciprocal = kReciprocals[j];
   const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
                                                   static_cast<unsigned>(reciprocal.shift))
@@ -61,7 +61,7 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   std::uint64_t leading = number;
   if (count >= 0 && count < DigitString::kStored - 1) {
     const auto j = static_cast<std::size_t>(DigitString::kStored - 1 - count);
-    const DecimalQuotient split = DivideByPowerOfTen(number, j);
+    const DecimalQuotient split = SplitAtPowerOfTen(number, j);
     const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
     number +=
         kIntegerPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
