@@ -1,14 +1,14 @@
 // FormatFixed: the special texts, then the digits chosen
-// (choose_digits_internal.h) and written by a layout (layouts_internal.h).
+// (digits_internal.h) and written by a layout (layouts_internal.h).
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "arithmetic/extended.h"
-#include "choose_digits_internal.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
 #include "conversion_steps_internal.h"
+#include "digits_internal.h"
 #include "layouts_internal.h"
 #include "make_digits_internal.h"
 #include "text_builder_internal.h"

@@ -1,15 +1,15 @@
 // The layouts of FormatFixed: each writes digits chosen beforehand
-// (choose_digits_internal.h) with their sign, point, padding and exponent.
+// (digits_internal.h) with their sign, point, padding and exponent.
 // Private to the number text conversion.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
-#include "choose_digits_internal.h"
 #include "console/number_text/powers_of_ten.h"
 #include "conversion_steps_internal.h"
 #include "digit_words_internal.h"
+#include "digits_internal.h"
 #include "make_digits_internal.h"
 #include "text_builder_internal.h"
 

@@ -7,7 +7,7 @@
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
 #include "conversion_steps_internal.h"
-#include "decimal_scaling_internal.h"
+#include "scale_internal.h"
 
 namespace sphere {
 

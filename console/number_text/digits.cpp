@@ -1,12 +1,12 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
-#include "choose_digits_internal.h"
 #include "console/number_text/powers_of_ten.h"
 #include "conversion_steps_internal.h"
-#include "decimal_exponent_internal.h"
-#include "decimal_scaling_internal.h"
+#include "digits_internal.h"
 #include "make_digits_internal.h"
+#include "normalize_internal.h"
+#include "scale_internal.h"
 
 namespace sphere {
 
