@@ -1,7 +1,10 @@
-// The digits the formatter shows, chosen apart from their layout: for the
-// fixed form the digit string and its decimal exponent, for the exponent
-// form the digit string and the exponent of its first shown digit. Private
-// to the number text conversion.
+// The choice of digits, the formatter's second step, apart from the layout
+// that writes them: the digit string of a scaled magnitude; for the fixed
+// form the digits and their decimal exponent, by the direct reduction (the
+// usual way, for two decimals) or by the normalisation (the general way),
+// and for two decimals the numbers the layout writes; for the exponent form
+// the digits and the exponent of the first shown one. Private to the number
+// text conversion.
 #pragma once
 
 #include <cstdint>
@@ -10,32 +13,24 @@
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/powers_of_ten.h"
 #include "conversion_steps_internal.h"
-#include "make_digits_internal.h"
 #include "normalize_internal.h"
 #include "scale_internal.h"
 
 namespace sphere {
 
-// A twin of NormalizeDecimal: the same s and E as NormalizeDecimal(a) for
-// every canonical finite a ≥ 10, taking its usual first step directly: a
-// scale k below 32 is one division by the first table's entry, which cannot
-// fail for such an a (the quotient lies between 1 and a), and after it the
-// loop mostly stops at once. Any other k takes NormalizeDecimal itself.
-inline Decimal NormalizeAboveTen(Extended magnitude) {
-  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
-  if (k == 0 || k >= 32) {
-    return NormalizeDecimal(magnitude);
-  }
-  unsigned flags = 0;
-  const Extended scaled = DivideByPrepared(
-      magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
-  const std::int32_t next = DecimalExponentEstimate(ExponentOf(scaled) - kExtendedBias);
-  if (next == 0) {
-    return Decimal{scaled, k};
-  }
-  const Decimal rest = NormalizeDecimal(scaled);
-  return Decimal{rest.scaled, k + rest.exponent};
-}
+struct LeadingDigits {
+  DigitString digits;  // MakeDigits(scaled, count)
+  // g0 g1 … g(count) as the number they spell, when 0 ≤ count < 18; otherwise
+  // g0 … g18, the same as digits.Number().
+  std::uint64_t leading;
+};
+
+// MakeDigits, also giving the digits up to g(count) as one number.
+LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count);
+
+// MakeLeadingDigits' rounding half up at g(count), given the number D below
+// 2 × 10^18 that g0 … g18 spell before it.
+LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count);
 
 // The least decimal exponent E of the exponent form, reached exactly from
 // 2^120 on.
@@ -43,16 +38,34 @@ inline constexpr std::int32_t kFirstExponentFormE = 36;
 // The program's own count of decimals, whose digits take a shorter way.
 inline constexpr std::int32_t kUsualDecimals = 2;
 
-// The digits of the fixed form of a canonical finite magnitude a with
-// `decimals` decimals (0 … 216): with s and E those of NormalizeDecimal(a)
-// (s = a and E = 0 below 10), g = MakeLeadingDigits(s, E + 1 + decimals).
-// For an a of 2^120 and more (E ≥ 36), which takes the exponent form, no
-// digits are chosen: `reduced` is false and `decimal` holds s and E.
+// The least binary exponent of the exponent form: a magnitude below 2^120
+// has E ≤ 35 (its one scaling step is 10^35 at most and leaves s below
+// 13.3), one of 2^120 and more E ≥ 36.
+inline constexpr std::int32_t kFirstExponentFormBinary = 120;
+static_assert(DecimalExponentEstimate(kFirstExponentFormBinary - 1) == kFirstExponentFormE - 1);
+static_assert(DecimalExponentEstimate(kFirstExponentFormBinary) == kFirstExponentFormE);
+
+// Whether a canonical finite magnitude takes the exponent form whatever the
+// count of decimals: from 2^120 on, where E is 36 or more.
+constexpr bool TakesExponentForm(Extended magnitude) {
+  return ExponentOf(magnitude) >= kExtendedBias + kFirstExponentFormBinary;
+}
+
+// The digits of the fixed form of a canonical finite magnitude a below
+// 2^120 with `decimals` decimals (0 … 216): with s and E those of
+// NormalizeDecimal(a) (s = a and E = 0 below 10),
+// g = MakeLeadingDigits(s, E + 1 + decimals).
 struct FixedDigits {
-  LeadingDigits g;  // when reduced
-  Decimal decimal;  // E when reduced (s then unset); s and E when not
-  bool reduced;
+  LeadingDigits g;
+  std::int32_t exponent;  // E
 };
+
+// The first integer digit the fixed form shows: g0 is 1 exactly from 10^18
+// on (the scaled magnitude, below 16, keeps g below 2 × 10^18), and a g0 of
+// 0 is not shown.
+constexpr std::int32_t FirstIntegerDigit(const DigitString& g) {
+  return g.Number() >= kDigitLimit ? 0 : 1;
+}
 
 // The digit number D of MakeDigits and the exponent E of NormalizeDecimal
 // for a magnitude a = m × 2^(b − 63) with −60 ≤ b ≤ 59, straight from the
@@ -104,7 +117,7 @@ FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals);
 // Inline, since it is the formatter's usual way: for two decimals the digits
 // come straight from the exact product where that decides them. A twin of
 // ReduceToFixedDigits: for every canonical finite magnitude and every
-// decimals (0 … 216), the same `reduced` and E as
+// decimals (0 … 216) below 2^120, the same E as
 // ReduceToFixedDigits(magnitude, decimals), and the same digits up to gn
 // rounded (`leading`, g0 included); past gn the digits may differ where the
 // text does not show them (count below 17).
@@ -112,9 +125,8 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
   if (decimals == kUsualDecimals) {
     const DirectDigits direct = DirectReduction(magnitude);
     const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
-    const Decimal exponentOnly{Extended{}, direct.exponent};
     if (direct.exact) {
-      return FixedDigits{RoundDigits(direct.number, count), exponentOnly, true};
+      return FixedDigits{RoundDigits(direct.number, count), direct.exponent};
     }
     if (direct.halfway && count < DigitString::kStored - 1) {
       // D is floor(X) or the next integer. Below g18 the text shows only the
@@ -124,7 +136,7 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
       const LeadingDigits low = RoundDigits(direct.number, count);
       const LeadingDigits high = RoundDigits(direct.number + 1, count);
       if (low.leading == high.leading) {
-        return FixedDigits{low, exponentOnly, true};
+        return FixedDigits{low, direct.exponent};
       }
     }
   }
@@ -141,5 +153,38 @@ struct ExponentDigits {
   std::int32_t exponent;
 };
 ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count);
+
+// The fixed form with two decimals as the numbers its layout writes: the
+// digits g0 … g(E + 1) of the integer part (g0 only when it is 1), then
+// E + 3 = n: the digits up to gn rounded half up, where n is below 18; g18
+// and the zeros after it (every digit after g18 is '0') from there on.
+struct TwoDecimals {
+  std::uint64_t integer;       // the integer part's digits up to g18
+  std::int32_t integerDigits;  // the integer part's length, its zeros included
+  std::int32_t zeros;          // the '0's after `integer`
+  std::uint32_t fraction;      // the two decimals, below 100
+};
+inline TwoDecimals ChooseTwoDecimals(const LeadingDigits& g, std::int32_t e) {
+  const std::int32_t n = e + 1 + kUsualDecimals;
+  const std::uint64_t number = g.digits.Number();
+  TwoDecimals two{number, e + 2 - FirstIntegerDigit(g.digits), 0, 0};
+  constexpr std::int32_t kLastStored = DigitString::kStored - 1;
+  if (n < kLastStored) {
+    // g0 … gn, rounded at gn.
+    two.integer = g.leading / 100;
+    two.fraction = static_cast<std::uint32_t>(g.leading % 100);
+  } else if (n == kLastStored) {
+    two.integer = number / 100;
+    two.fraction = static_cast<std::uint32_t>(number % 100);
+  } else if (n == kLastStored + 1) {
+    // g18 is the first decimal; the second, g19, is '0'.
+    two.integer = number / 10;
+    two.fraction = static_cast<std::uint32_t>(number % 10 * 10);
+  } else {
+    // g0 … g18, then zeros up to gn.
+    two.zeros = n - kLastStored - kUsualDecimals;
+  }
+  return two;
+}
 
 }  // namespace sphere

@@ -10,7 +10,6 @@
 #include "conversion_steps_internal.h"
 #include "digits_internal.h"
 #include "layouts_internal.h"
-#include "make_digits_internal.h"
 #include "text_builder_internal.h"
 
 namespace sphere {
@@ -32,18 +31,16 @@ void Compose(TextBuilder& out, Extended value, std::int32_t width, std::int32_t 
   value = Canonicalize(value);
   const bool negative = SignOf(value);
   const Extended magnitude = Abs(value);
-  if (decimals < 0) {
+  if (decimals < 0 || TakesExponentForm(magnitude)) {
     ExponentForm(out, negative, NormalizeDecimal(magnitude), width);
     return;
   }
   decimals = std::min(decimals, kMaxDecimals);
   const FixedDigits digits = ChooseFixedDigits(magnitude, decimals);
-  if (!digits.reduced) {
-    ExponentForm(out, negative, digits.decimal, width);
-  } else if (decimals == kUsualDecimals) {
-    TwoDecimalsForm(out, negative, digits.g, digits.decimal.exponent, width);
+  if (decimals == kUsualDecimals) {
+    TwoDecimalsForm(out, negative, ChooseTwoDecimals(digits.g, digits.exponent), width);
   } else {
-    FixedForm(out, negative, digits.g.digits, digits.decimal.exponent, width, decimals);
+    FixedForm(out, negative, digits.g.digits, digits.exponent, width, decimals);
   }
 }
 

@@ -10,7 +10,6 @@
 #include "conversion_steps_internal.h"
 #include "digit_words_internal.h"
 #include "digits_internal.h"
-#include "make_digits_internal.h"
 #include "text_builder_internal.h"
 
 namespace sphere {
@@ -44,9 +43,7 @@ inline void ExponentForm(TextBuilder& out, bool negative, Decimal decimal, std::
 inline void FixedForm(TextBuilder& out, bool negative, const DigitString& g, std::int32_t e,
                       std::int32_t width, std::int32_t decimals) {
   const digit_words::DigitWords words(g);
-  // g0 is 1 exactly from 10^18 on: the scaled magnitude, below 16, keeps it
-  // below 2.
-  const std::int32_t firstInteger = g.Number() >= kDigitLimit ? 0 : 1;
+  const std::int32_t firstInteger = FirstIntegerDigit(g);
   const std::int32_t integerDigits = e + 2 - firstInteger;
   const std::int32_t length =
       (negative ? 1 : 0) + integerDigits + (decimals > 0 ? 1 + decimals : 0);
@@ -63,45 +60,23 @@ inline void FixedForm(TextBuilder& out, bool negative, const DigitString& g, std
 
 // The fixed form with two decimals, the program's own: the digits to show
 // come as numbers (the integer part, then the two decimals) and are written
-// from a table of pairs. A twin of FixedForm: the same text as
-// FixedForm(out, negative, g.digits, e, width, 2) for every g that
-// ChooseFixedDigits gives for two decimals and its e; only the way to the
-// characters differs.
-inline void TwoDecimalsForm(TextBuilder& out, bool negative, const LeadingDigits& g, std::int32_t e,
+// from a table of pairs. A twin of FixedForm: with two =
+// ChooseTwoDecimals(g, e), the same text as
+// FixedForm(out, negative, g.digits, e, width, 2) for every g and e that
+// ChooseFixedDigits gives for two decimals; only the way to the characters
+// differs.
+inline void TwoDecimalsForm(TextBuilder& out, bool negative, const TwoDecimals& two,
                             std::int32_t width) {
-  const std::int32_t n = e + 1 + kUsualDecimals;
-  const std::uint64_t number = g.digits.Number();
-  const std::int32_t integerDigits = e + 2 - (number >= kDigitLimit ? 0 : 1);
-  // The integer part as a number and the zeros after it, then the decimals.
-  std::uint64_t integer = number;
-  std::int32_t zeros = 0;
-  std::uint32_t fraction = 0;
-  constexpr std::int32_t kLastStored = DigitString::kStored - 1;
-  if (n < kLastStored) {
-    // g0 … gn, rounded at gn.
-    integer = g.leading / 100;
-    fraction = static_cast<std::uint32_t>(g.leading % 100);
-  } else if (n == kLastStored) {
-    integer = number / 100;
-    fraction = static_cast<std::uint32_t>(number % 100);
-  } else if (n == kLastStored + 1) {
-    // g18 is the first decimal; the second, g19, is '0'.
-    integer = number / 10;
-    fraction = static_cast<std::uint32_t>(number % 10 * 10);
-  } else {
-    // g0 … g18, then zeros up to gn.
-    zeros = n - kLastStored - kUsualDecimals;
-  }
-  out.Pad(width, (negative ? 1 : 0) + integerDigits + 1 + kUsualDecimals);
+  out.Pad(width, (negative ? 1 : 0) + two.integerDigits + 1 + kUsualDecimals);
   if (negative) {
     out.Put('-');
   }
-  out.PutNumber(integer, integerDigits - zeros);
-  if (zeros > 0) {
-    out.PutZeros(zeros);
+  out.PutNumber(two.integer, two.integerDigits - two.zeros);
+  if (two.zeros > 0) {
+    out.PutZeros(two.zeros);
   }
   out.Put('.');
-  out.PutPair(fraction);
+  out.PutPair(two.fraction);
 }
 
 }  // namespace sphere

@@ -1,8 +1,17 @@
-// The decimal exponent of a power of two, estimated; private to the number
-// text conversion.
+// The normalisation to [1, 10), the formatter's first step: the decimal
+// exponent of a power of two, estimated, and the usual way of
+// NormalizeDecimal (normalize.cpp) beside it. Private to the number text
+// conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "arithmetic/extended.h"
+#include "arithmetic/significand_steps.h"
+#include "console/number_text/powers_of_ten.h"
+#include "conversion_steps_internal.h"
+#include "scale_internal.h"
 
 namespace sphere {
 
@@ -17,6 +26,34 @@ namespace sphere {
 // and a loop that divides by 10^k until k is 0 ends at the same place.
 constexpr std::int32_t DecimalExponentEstimate(std::int32_t binary) {
   return (binary * 19728) >> 16;
+}
+
+// magnitude < 10, for a canonical magnitude below the infinities: the
+// encoding orders such values by exponent field, then by significand.
+inline constexpr bool BelowTen(Extended magnitude) {
+  return magnitude.signExponent < kTen.signExponent ||
+         (magnitude.signExponent == kTen.signExponent && magnitude.significand < kTen.significand);
+}
+
+// A twin of NormalizeDecimal: the same s and E as NormalizeDecimal(a) for
+// every canonical finite a ≥ 10, taking its usual first step directly: a
+// scale k below 32 is one division by the first table's entry, which cannot
+// fail for such an a (the quotient lies between 1 and a), and after it the
+// loop mostly stops at once. Any other k takes NormalizeDecimal itself.
+inline Decimal NormalizeAboveTen(Extended magnitude) {
+  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
+  if (k == 0 || k >= 32) {
+    return NormalizeDecimal(magnitude);
+  }
+  unsigned flags = 0;
+  const Extended scaled = DivideByPrepared(
+      magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);
+  const std::int32_t next = DecimalExponentEstimate(ExponentOf(scaled) - kExtendedBias);
+  if (next == 0) {
+    return Decimal{scaled, k};
+  }
+  const Decimal rest = NormalizeDecimal(scaled);
+  return Decimal{rest.scaled, k + rest.exponent};
 }
 
 }  // namespace sphere

@@ -252,14 +252,11 @@ Extended FormatMagnitude(Draw& draw, std::int32_t lowest, std::int32_t highest) 
 }
 
 std::string Text(const FixedDigits& d, std::int32_t decimals) {
-  if (!d.reduced) {
-    return "not reduced, E " + std::to_string(d.decimal.exponent);
-  }
   // What the text shows: the digits up to gn rounded (g0 among them), or
   // from g18 on, the whole digit string.
-  const std::int32_t count = d.decimal.exponent + 1 + decimals;
+  const std::int32_t count = d.exponent + 1 + decimals;
   const std::uint64_t shown = count < DigitString::kStored - 1 ? d.g.leading : d.g.digits.Number();
-  return "E " + std::to_string(d.decimal.exponent) + " digits " + std::to_string(shown);
+  return "E " + std::to_string(d.exponent) + " digits " + std::to_string(shown);
 }
 
 // ChooseFixedDigits, which for two decimals takes the direct reduction,
@@ -277,20 +274,16 @@ Outcome DirectReductionRow(Draw& draw) {
 // ChooseFixedDigits gives: magnitudes up to 2^120 (where gn passes g18 and
 // the zeros begin), either sign, fields narrower and wider than the text.
 Outcome TwoDecimalsLayoutRow(Draw& draw) {
-  Extended magnitude = FormatMagnitude(draw, -70, 119);
-  FixedDigits digits = ChooseFixedDigits(magnitude, kUsualDecimals);
-  while (!digits.reduced) {
-    magnitude = FormatMagnitude(draw, -70, 119);
-    digits = ChooseFixedDigits(magnitude, kUsualDecimals);
-  }
+  const Extended magnitude = FormatMagnitude(draw, -70, kFirstExponentFormBinary - 1);
+  const FixedDigits digits = ChooseFixedDigits(magnitude, kUsualDecimals);
   const bool negative = draw.Coin();
   const std::int32_t widths[] = {0, 1, 4, 8, 9, 20, 21, 22, 40, 254, 255, -1};
   const std::int32_t width =
       draw.OneIn(2) ? draw.Pick(widths) : static_cast<std::int32_t>(draw.Between(0, 44));
-  const std::int32_t e = digits.decimal.exponent;
+  const std::int32_t e = digits.exponent;
   FormattedText usual;
   TextBuilder usualOut(usual);
-  TwoDecimalsForm(usualOut, negative, digits.g, e, width);
+  TwoDecimalsForm(usualOut, negative, ChooseTwoDecimals(digits.g, e), width);
   usualOut.Finish();
   FormattedText general;
   TextBuilder generalOut(general);
