@@ -79,6 +79,8 @@ constexpr std::int32_t FirstIntegerDigit(const DigitString& g) {
 // the half), and that X < 15 × 10^17, which keeps s below 16 and so makes k
 // the only step. Within the margin, where X's fraction lies between 0.39 and
 // 0.61, D is floor(X) or the integer after it: `halfway` says so.
+// DirectReduction.MarginProofHolds (direct_reduction_test.cpp) checks each
+// claim against the exact X and the general way's D.
 struct DirectDigits {
   std::uint64_t number;   // D when exact, floor(X) when halfway
   std::int32_t exponent;  // E
