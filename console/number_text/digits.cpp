@@ -5,7 +5,6 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
 #include "digits_internal.h"
 #include "normalize_internal.h"
 #include "scale_internal.h"

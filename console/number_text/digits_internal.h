@@ -12,11 +12,38 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
 #include "normalize_internal.h"
 #include "scale_internal.h"
 
 namespace sphere {
+
+// The digit string g0 g1 ... gn of a scaled magnitude 0 ≤ s < 16: s × 10^17
+// rounded to an integer (ties to even) gives g0 (0 or 1) and g1..g18; when
+// n < 18 the digits are then rounded half up at gn. Every digit after g18 is
+// '0'.
+class DigitString {
+ public:
+  static constexpr std::int32_t kStored = 19;
+
+  // g0 … g18 are the 19 decimal digits of number < 10^19, leading zeros
+  // included.
+  explicit constexpr DigitString(std::uint64_t number) : number_(number) {}
+
+  // g0 … g18 as the number they spell.
+  [[nodiscard]] constexpr std::uint64_t Number() const { return number_; }
+  [[nodiscard]] constexpr char Digit(std::int32_t index) const {
+    if (index >= kStored) {
+      return '0';
+    }
+    // The unit of gi is 10^(18 − i).
+    const auto unit = kIntegerPowersOfTen[static_cast<std::size_t>(kStored - 1 - index)];
+    return static_cast<char>('0' + number_ / unit % 10);
+  }
+
+ private:
+  std::uint64_t number_;
+};
+DigitString MakeDigits(Extended scaled, std::int32_t count);
 
 struct LeadingDigits {
   DigitString digits;  // MakeDigits(scaled, count)

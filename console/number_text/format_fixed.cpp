@@ -7,7 +7,6 @@
 #include "arithmetic/extended.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
 #include "digits_internal.h"
 #include "layouts_internal.h"
 #include "text_builder_internal.h"
@@ -32,7 +31,9 @@ void Compose(TextBuilder& out, Extended value, std::int32_t width, std::int32_t 
   const bool negative = SignOf(value);
   const Extended magnitude = Abs(value);
   if (decimals < 0 || TakesExponentForm(magnitude)) {
-    ExponentForm(out, negative, NormalizeDecimal(magnitude), width);
+    ExponentForm(out, negative,
+                 ChooseExponentDigits(NormalizeDecimal(magnitude), ExponentFormDigits(width)),
+                 width);
     return;
   }
   decimals = std::min(decimals, kMaxDecimals);

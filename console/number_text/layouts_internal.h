@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
 #include "digit_words_internal.h"
 #include "digits_internal.h"
 #include "text_builder_internal.h"
@@ -24,9 +23,17 @@ inline constexpr std::int32_t kMaxIntegerDigits = kFirstExponentFormE + 1;
 // this bound in debug builds.
 static_assert(1 + kMaxIntegerDigits + 1 + kMaxDecimals == kMaxFormattedLength);
 
-inline void ExponentForm(TextBuilder& out, bool negative, Decimal decimal, std::int32_t width) {
-  const std::int32_t k = std::clamp(width, 10, 26) - 8;  // width − 8 in [2, 18], without overflow
-  const ExponentDigits digits = ChooseExponentDigits(decimal, k);
+// The significant digits the exponent form shows in a field of `width`:
+// width − 8 in [2, 18], without overflow.
+constexpr std::int32_t ExponentFormDigits(std::int32_t width) {
+  return std::clamp(width, 10, 26) - 8;
+}
+
+// The exponent form of the digits ChooseExponentDigits gives for
+// k = ExponentFormDigits(width).
+inline void ExponentForm(TextBuilder& out, bool negative, const ExponentDigits& digits,
+                         std::int32_t width) {
+  const std::int32_t k = ExponentFormDigits(width);
   const digit_words::DigitWords words(digits.g);
   out.Pad(width, k + 8);
   out.Put(negative ? '-' : ' ');

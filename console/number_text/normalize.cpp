@@ -1,4 +1,3 @@
-#include "conversion_steps_internal.h"
 #include "normalize_internal.h"
 
 namespace sphere {

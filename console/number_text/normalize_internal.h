@@ -10,10 +10,17 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/significand_steps.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
 #include "scale_internal.h"
 
 namespace sphere {
+
+struct Decimal {
+  Extended scaled;        // s in [1, 16), or 0 for a = 0
+  std::int32_t exponent;  // E, with a ≈ s × 10^E
+};
+
+// Brings a non-negative finite magnitude near [1, 10) by powers of ten.
+Decimal NormalizeDecimal(Extended magnitude);
 
 // floor(b × 19728 / 2^16): the product formed exactly (it fits 32 bits for
 // every |b| below 108,000) and the quotient rounded toward minus infinity.

@@ -6,7 +6,7 @@
 #include "compiler/compiler.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
+#include "parse_real_internal.h"
 #include "scale_internal.h"
 
 namespace sphere {

@@ -3,7 +3,6 @@
 #include "arithmetic/fault_record.h"
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
 #include "scale_internal.h"
 
 namespace sphere {

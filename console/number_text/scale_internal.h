@@ -1,5 +1,7 @@
-// Scaling by powers of ten for the conversions' usual cases; private to the
-// number text conversion.
+// The scaling by a power of ten, the parser's last step and the formatter's
+// way to [1, 10): ApplyDecimalExponent (scale.cpp), the general way, and
+// beside it ScaleMantissa, the usual one. Private to the number text
+// conversion.
 #pragma once
 
 #include <array>
@@ -12,6 +14,16 @@
 #include "arithmetic/wide_integer.h"
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
+
+namespace sphere {
+
+// The general way, for every v and n.
+// v × 10^n with at most three table factors, each step rounded. n ≥ 5120
+// gives +infinity and n ≤ −5120 gives +0, whatever v is. Throws the overflow
+// fault when a product leaves the extended range.
+Extended ApplyDecimalExponent(Extended v, std::int32_t n);
+
+}  // namespace sphere
 
 namespace sphere::decimal_scaling {
 
