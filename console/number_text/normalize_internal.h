@@ -37,7 +37,7 @@ constexpr std::int32_t DecimalExponentEstimate(std::int32_t binary) {
 
 // magnitude < 10, for a canonical magnitude below the infinities: the
 // encoding orders such values by exponent field, then by significand.
-inline constexpr bool BelowTen(Extended magnitude) {
+constexpr bool BelowTen(Extended magnitude) {
   return magnitude.signExponent < kTen.signExponent ||
          (magnitude.signExponent == kTen.signExponent && magnitude.significand < kTen.significand);
 }
