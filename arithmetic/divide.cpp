@@ -93,7 +93,7 @@ Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& 
       detail::Normalized{ExponentOf(b), b.significand},
       [reciprocal = divisor.reciprocal](std::uint64_t high, std::uint64_t low,
                                         std::uint64_t significand) {
-        return detail::DivideWidePrepared(high, low, significand, reciprocal);
+        return steps::DivideByReciprocal(high, low, significand, reciprocal);
       },
       flags);
 }

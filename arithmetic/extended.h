@@ -11,8 +11,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "arithmetic/wide_integer.h"
-
 namespace sphere {
 
 struct Extended {
@@ -65,40 +63,9 @@ inline constexpr Extended kDefaultNaN = MakeExtended(true, 0x7FFF, 0xC0000000000
 Extended Multiply(Extended a, Extended b, unsigned& flags);
 Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
-
-namespace detail {
-// The increment that rounds `value` to nearest, ties to even, given the bits
-// below it in `extra` (bit 63 the round bit, the rest sticky): 0 or 1,
-// branch-free. Every rounding of the operations goes through here.
-constexpr std::uint64_t RoundingIncrement(std::uint64_t value, std::uint64_t extra) {
-  return (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | (value & 1U));
-}
-}  // namespace detail
-
-// A divisor made ready for many divisions: with the reciprocal of its
-// significand, ⌊(2^128 − 1) / significand⌋ − 2^64, when it is normal. Made
-// at compile time for a constant divisor.
-struct PreparedDivisor {
-  Extended value;
-  std::uint64_t reciprocal;
-};
-constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
-  const std::uint16_t exponent = ExponentOf(divisor);
-  const std::uint64_t significand = divisor.significand;
-  const bool normal = exponent != 0 && exponent != kExtendedMaxExponent && (significand >> 63) != 0;
-  return PreparedDivisor{
-      divisor, normal ? wide::Divide(~significand, ~std::uint64_t{0}, significand).quotient : 0};
-}
-
-// Divide(a, divisor.value, flags): the same result and the same flags, with
-// the division of the significands done by multiplications.
-Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags);
-
-// FromUnsigned(value) × factor, rounded once, in place: the number
-// conversions' usual scaling step. For a value that is not 0 and a positive
-// normal factor between 2^-16000 and 2^16000, so that the result is normal
-// and no exception can arise; then the same result as Multiply.
-SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor);
+// DivideByPrepared and MultiplyUnsigned, the conversions' fast entries to
+// Divide and Multiply, are in significand_steps.h beside the steps they
+// share with the operations.
 
 // a rounded to an integral value, ties to even (the sign of a zero is kept).
 // NaN operands are returned quiet; a signaling NaN sets kInvalid.
@@ -140,32 +107,5 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b);
 // stands for, a pseudo-zero as a zero of its sign. Every other encoding,
 // the all-ones exponent field included, is returned unchanged. Exact.
 Extended Canonicalize(Extended a);
-
-namespace detail {
-// significand:extra (the integer bit set, extra the bits below) rounded and
-// packed with a biased exponent that stays in the normal range even when the
-// rounding carries: a positive normal value.
-SPHERE_ALWAYS_INLINE Extended RoundAndPackNormal(std::int32_t exponent, std::uint64_t significand,
-                                                 std::uint64_t extra) {
-  significand += RoundingIncrement(significand, extra);
-  if (significand == 0) {  // rounded up to 2^64
-    significand = std::uint64_t{1} << 63;
-    ++exponent;
-  }
-  return MakeExtended(false, static_cast<std::uint16_t>(exponent), significand);
-}
-}  // namespace detail
-
-SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor) {
-  const int shift = std::countl_zero(value);
-  const Uint128 product = wide::Multiply(value << shift, factor.significand);
-  // The product lies in [2^126, 2^128); below 2^127 one more shift brings its
-  // integer bit up. Branch-free.
-  const std::uint64_t up = 1 - (product.high >> 63);
-  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift + ExponentOf(factor) -
-                                        kExtendedBias + 1 - static_cast<std::int32_t>(up),
-                                    (product.high << up) | ((product.low >> 63) & up),
-                                    product.low << up);
-}
 
 }  // namespace sphere

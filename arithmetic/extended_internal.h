@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "arithmetic/significand_steps.h"
 #include "arithmetic/wide_integer.h"
 
 namespace sphere::detail {
@@ -23,7 +24,8 @@ namespace sphere::detail {
 using sphere::Uint128;
 using sphere::WideQuotient;
 
-inline constexpr std::uint64_t kIntegerBit = 0x8000000000000000U;
+using steps::kIntegerBit;
+using steps::RoundingIncrement;
 inline constexpr std::uint64_t kQuietBit = 0x4000000000000000U;
 
 enum class Kind { kZero, kFinite, kInfinity, kNaN, kUnsupported };
@@ -66,7 +68,8 @@ constexpr Normalized Normalize(Extended a) {
   return Normalized{exponent, a.significand << shift};
 }
 
-// RoundingIncrement (extended.h) rounds every result of the operations.
+// RoundingIncrement (significand_steps.h) rounds every result of the
+// operations.
 
 // The layout of a 64-bit double.
 namespace binary64 {
@@ -81,59 +84,9 @@ constexpr Extended SignedInfinity(bool negative) {
   return MakeExtended(negative, 0x7FFF, kIntegerBit);
 }
 
-// The product of two significands with their integer bits set, which lies
-// in [2^126, 2^128), shifted left by `shift` (1 when it lies below 2^127,
-// else 0) so that its integer bit is at the top: significand:extra, the
-// significand with its integer bit set and the 64 bits below it (bit 63 the
-// round bit, the rest sticky). Its exponent is the sum of the operands'
-// exponents plus 1 − shift. Branch-free.
-struct ProductSignificand {
-  std::uint64_t significand;
-  std::uint64_t extra;
-  std::uint64_t shift;
-};
-
-SPHERE_ALWAYS_INLINE constexpr ProductSignificand MultiplySignificands(std::uint64_t a,
-                                                                       std::uint64_t b) {
-  const Uint128 product = wide::Multiply(a, b);
-  // With the top bit clear, one more shift brings the integer bit up.
-  const std::uint64_t shift = 1 - (product.high >> 63);
-  return ProductSignificand{(product.high << shift) | ((product.low >> 63) & shift),
-                            product.low << shift, shift};
-}
-
 // RoundAndPack for every exponent, out of line.
 Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
                                  std::uint64_t extra, unsigned& flags);
-
-// The reciprocal of a divisor with its top bit set, as DivideWidePrepared
-// takes it: floor((2^128 − 1) / divisor) − 2^64, the quotient of
-// ~divisor:~0 (which is 2^128 − 1 less 2^64 × divisor, its high half below
-// the divisor).
-constexpr std::uint64_t WideReciprocal(std::uint64_t divisor) {
-  return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
-}
-
-// wide::Divide for a divisor with its top bit set, whose WideReciprocal is
-// known: two multiplications and a correction in place of a division
-// instruction (Möller and Granlund, "Improved division by invariant
-// integers", algorithm 4). Exact, under wide::Divide's condition
-// high < divisor.
-constexpr WideQuotient DivideWidePrepared(std::uint64_t high, std::uint64_t low,
-                                          std::uint64_t divisor, std::uint64_t reciprocal) {
-  const Uint128 estimate = wide::Add(wide::Multiply(reciprocal, high), Uint128{high + 1, low});
-  std::uint64_t quotient = estimate.high;
-  std::uint64_t remainder = low - quotient * divisor;
-  // One too many about half the time: corrected branch-free.
-  const std::uint64_t over = 0 - static_cast<std::uint64_t>(remainder > estimate.low);
-  quotient += over;
-  remainder += divisor & over;
-  if (remainder >= divisor) {  // one too few, rarely
-    ++quotient;
-    remainder -= divisor;
-  }
-  return WideQuotient{quotient, remainder};
-}
 
 // Rounds significand:extra to 64 bits and packs the result. `significand` has
 // its integer bit set and stands for 2^(exponent − 16383); `extra` holds the
@@ -146,12 +99,7 @@ inline Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t
   }
   // A normal result that stays finite even when the rounding carries into
   // the exponent: the usual case, rounded here without a call, branch-free.
-  significand += RoundingIncrement(significand, extra);
-  if (significand == 0) {  // rounded up to 2^64
-    significand = kIntegerBit;
-    ++exponent;
-  }
-  return MakeExtended(negative, static_cast<std::uint16_t>(exponent), significand);
+  return steps::RoundAndPackNormal(negative, exponent, significand, extra);
 }
 
 // The result of a binary operation with at least one NaN operand.

@@ -10,8 +10,8 @@ namespace {
 // so that the usual case costs no call.
 SPHERE_ALWAYS_INLINE Extended MultiplyFinite(bool negative, detail::Normalized x,
                                              detail::Normalized y, unsigned& flags) {
-  const detail::ProductSignificand product =
-      detail::MultiplySignificands(x.significand, y.significand);
+  const steps::ProductSignificand product =
+      steps::MultiplySignificands(x.significand, y.significand);
   const std::int32_t exponent =
       x.exponent + y.exponent - kExtendedBias + 1 - static_cast<std::int32_t>(product.shift);
   return detail::RoundAndPack(negative, exponent, product.significand, product.extra, flags);

@@ -14,14 +14,11 @@ Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint
       flags |= fp::kUnderflow;
     }
   }
-  if (RoundingIncrement(significand, extra) != 0) {
-    ++significand;
-    if (significand == 0) {
-      significand = kIntegerBit;
-      ++exponent;
-    } else if (exponent == 0 && (significand & kIntegerBit) != 0) {
-      exponent = 1;  // a subnormal rounded up into the normal range
-    }
+  const steps::Rounded rounded = steps::Round(exponent, significand, extra);
+  exponent = rounded.exponent;
+  significand = rounded.significand;
+  if (exponent == 0 && (significand & kIntegerBit) != 0) {
+    exponent = 1;  // a subnormal rounded up into the normal range
   }
   if (exponent >= kExtendedMaxExponent) {
     flags |= fp::kOverflow;

@@ -5,7 +5,8 @@ namespace sphere {
 std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
   // Two positive normal operands whose product lies below 2^61: the general
   // operations' special cases cannot arise and the steps below are theirs,
-  // taken together.
+  // taken together. A twin of the general way below: the same integer
+  // there; every other pair of operands takes the general way.
   const bool fast = detail::IsNormal(a) && detail::IsNormal(b) && !SignOf(a) && !SignOf(b) &&
                     ExponentOf(a) + ExponentOf(b) <= 2 * kExtendedBias + 59;
   if (!fast) {
@@ -14,16 +15,13 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
   }
   // The product as significand × 2^(scale − 63), rounded to 64 bits,
   // branch-free.
-  const detail::ProductSignificand product =
-      detail::MultiplySignificands(a.significand, b.significand);
-  std::int32_t scale = ExponentOf(a) + ExponentOf(b) - 2 * kExtendedBias + 1 -
-                       static_cast<std::int32_t>(product.shift);
-  std::uint64_t significand =
-      product.significand + detail::RoundingIncrement(product.significand, product.extra);
-  if (significand == 0) {  // rounded up to 2^64
-    significand = detail::kIntegerBit;
-    ++scale;
-  }
+  const steps::ProductSignificand product =
+      steps::MultiplySignificands(a.significand, b.significand);
+  const steps::Rounded rounded = steps::Round(ExponentOf(a) + ExponentOf(b) - 2 * kExtendedBias +
+                                                  1 - static_cast<std::int32_t>(product.shift),
+                                              product.significand, product.extra);
+  const std::int32_t scale = rounded.exponent;
+  const std::uint64_t significand = rounded.significand;
   // The product to an integer: the scale is at most 61, so 2 to 64 bits are
   // fraction; below 1/2 (scale < −1) the integer is 0.
   if (scale < -1) {
@@ -32,7 +30,7 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
   const int fractionBits = 63 - scale;
   const std::uint64_t integral = (significand >> 1) >> (fractionBits - 1);
   const std::uint64_t fraction = significand << (64 - fractionBits);
-  return integral + detail::RoundingIncrement(integral, fraction);
+  return integral + steps::RoundingIncrement(integral, fraction);
 }
 
 }  // namespace sphere

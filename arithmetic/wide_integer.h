@@ -122,7 +122,9 @@ constexpr Uint128 Multiply(std::uint64_t a, std::uint64_t b) {
 }
 
 // high:low ÷ divisor for high < divisor: the quotient, rounded down, and the
-// remainder.
+// remainder. A twin of portable::Divide where the processor's division
+// instruction or the compiler's 128-bit integer does the work: the same two
+// results for every such operands.
 constexpr WideQuotient Divide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
 #if SPHERE_WIDE_DIVQ
   // One instruction gives both results; the 128-bit operators would call

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "conversion_steps_internal.h"
+#include "digits_internal.h"
 
 namespace sphere::digit_words {
 

@@ -6,8 +6,8 @@
 #include "compiler/compiler.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
-#include "decimal_scaling_internal.h"
+#include "parse_real_internal.h"
+#include "scale_internal.h"
 
 namespace sphere {
 
@@ -289,8 +289,10 @@ SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const
   return Packed(negative ? Negate(value) : value, 0);
 }
 
+}  // namespace
+
 // Any token: blanks, a sign, then the rest.
-SPHERE_NOINLINE PackedResult ParseAnyToken(const char16_t* begin, const char16_t* end) {
+SPHERE_NOINLINE PackedResult detail::ParseAnyToken(const char16_t* begin, const char16_t* end) {
   const char16_t* next = begin;
   while (next != end && *next == u' ') {
     ++next;
@@ -306,13 +308,13 @@ SPHERE_NOINLINE PackedResult ParseAnyToken(const char16_t* begin, const char16_t
   return ParseUnsignedPart(begin, next, end, negative);
 }
 
-}  // namespace
-
 detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   const char16_t* const begin = token.data();
   const char16_t* const end = begin + token.size();
   // Most tokens start with a digit and are short: for them, no blanks, no
-  // sign and no mantissa beyond the exact integer's reach to look for.
+  // sign and no mantissa beyond the exact integer's reach to look for. The
+  // digit-first path is a twin of ParseAnyToken, which takes every other
+  // token: the same value and position for every token it takes.
   if (begin != end && DigitOf(*begin) < 10 && end - begin <= 19) {
     return ParseUnsignedPart(begin, begin, end, false);
   }

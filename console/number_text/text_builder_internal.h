@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,7 @@ class TextBuilder {
   void Pad(std::int32_t width, std::int32_t bodyLength) {
     // Compared first: width − bodyLength can overflow for the most negative widths.
     const std::int32_t count = width > bodyLength ? width - bodyLength : 0;
+    assert(count <= Room());
     if (count <= kShortPad && Room() >= kShortPad) {
       // The few blanks of a usual field as one short store; those past the
       // count are overwritten by the body or lie beyond the text.
@@ -43,7 +45,10 @@ class TextBuilder {
     }
     next_ += count;
   }
-  void Put(char c) { *next_++ = c; }
+  void Put(char c) {
+    assert(Room() >= 1);
+    *next_++ = c;
+  }
   void Put(std::string_view s) {
     for (const char c : s) {
       Put(c);
@@ -75,6 +80,7 @@ class TextBuilder {
   // from the right two at a time; runs of eight are split off first, so that
   // their pairs come from 32-bit numbers independent of the rest.
   void PutNumber(std::uint64_t value, std::int32_t count) {
+    assert(count <= Room());
     char* at = next_ + count;
     next_ = at;
     while (count > 8) {
@@ -102,11 +108,13 @@ class TextBuilder {
     }
   }
   void PutZeros(std::int32_t count) {
+    assert(count <= Room());
     std::memset(next_, '0', static_cast<std::size_t>(count));
     next_ += count;
   }
   // The two digits of pair < 100.
   void PutPair(std::uint32_t pair) {
+    assert(Room() >= 2);
     std::memcpy(next_, &kDigitPairs[2 * static_cast<std::size_t>(pair)], 2);
     next_ += 2;
   }

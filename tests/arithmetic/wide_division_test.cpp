@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <random>
 
-#include "arithmetic/extended_internal.h"
+#include "arithmetic/significand_steps.h"
 
-namespace sphere::detail {
+namespace sphere {
 namespace {
 
 struct Dividend {
@@ -21,7 +21,8 @@ void ExpectExact(Dividend u, std::uint64_t divisor) {
   const std::uint64_t quotient = exact.quotient;
   const std::uint64_t remainder = exact.remainder;
   const WideQuotient direct = wide::Divide(u.high, u.low, divisor);
-  const WideQuotient prepared = DivideWidePrepared(u.high, u.low, divisor, WideReciprocal(divisor));
+  const WideQuotient prepared =
+      steps::DivideByReciprocal(u.high, u.low, divisor, steps::Reciprocal(divisor));
   EXPECT_EQ(direct.quotient, quotient) << std::hex << u.high << ':' << u.low << " / " << divisor;
   EXPECT_EQ(direct.remainder, remainder) << std::hex << u.high << ':' << u.low << " / " << divisor;
   EXPECT_EQ(prepared.quotient, quotient) << std::hex << u.high << ':' << u.low << " / " << divisor;
@@ -73,4 +74,4 @@ TEST(WideDivision, RandomOperands) {
 }
 
 }  // namespace
-}  // namespace sphere::detail
+}  // namespace sphere

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/number_text/decimal_exponent_internal.h"
+#include "console/number_text/normalize_internal.h"
 #include "tests/reference/big_integer.h"
 
 namespace sphere {

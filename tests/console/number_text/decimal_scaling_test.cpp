@@ -10,8 +10,8 @@
 
 #include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
-#include "console/number_text/decimal_scaling_internal.h"
 #include "console/number_text/powers_of_ten.h"
+#include "console/number_text/scale_internal.h"
 
 namespace sphere {
 namespace {

@@ -1,5 +1,7 @@
-// Scaling by powers of ten for the conversions' usual cases; private to the
-// number text conversion.
+// The scaling by a power of ten, the parser's last step and the formatter's
+// way to [1, 10): ApplyDecimalExponent (scale.cpp), the general way, and
+// beside it ScaleMantissa, the usual one. Private to the number text
+// conversion.
 #pragma once
 
 #include <array>
@@ -8,9 +10,20 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "arithmetic/significand_steps.h"
 #include "arithmetic/wide_integer.h"
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
+
+namespace sphere {
+
+// The general way, for every v and n.
+// v × 10^n with at most three table factors, each step rounded. n ≥ 5120
+// gives +infinity and n ≤ −5120 gives +0, whatever v is. Throws the overflow
+// fault when a product leaves the extended range.
+Extended ApplyDecimalExponent(Extended v, std::int32_t n);
+
+}  // namespace sphere
 
 namespace sphere::decimal_scaling {
 
@@ -68,7 +81,7 @@ inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kUnitReciprocals = 
 // round bit are zero only where a ÷ d is exact, and then, having no more
 // than a's 64 significant bits, it has no round bit. So the round bit alone
 // says whether to round up.
-SPHERE_ALWAYS_INLINE Extended DivideByPowerOfTen(std::uint64_t mantissa, std::size_t m) {
+SPHERE_ALWAYS_INLINE Extended DivideMantissaByPowerOfTen(std::uint64_t mantissa, std::size_t m) {
   const int shift = std::countl_zero(mantissa);
   const std::uint64_t a = mantissa << shift;
   const Extended divisor = kPowersOfTenUnits[m];
@@ -81,15 +94,18 @@ SPHERE_ALWAYS_INLINE Extended DivideByPowerOfTen(std::uint64_t mantissa, std::si
   const auto halved = static_cast<std::uint64_t>(a >= divisor.significand);
   const std::uint64_t significand = halved != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
   const std::uint64_t round = halved != 0 ? top & 1 : middle >> 63;
-  return detail::RoundAndPackNormal(kExtendedBias + 63 - shift - ExponentOf(divisor) +
-                                        kExtendedBias - 1 + static_cast<std::int32_t>(halved),
-                                    significand, (round << 63) | 1);
+  return steps::RoundAndPackNormal(false,
+                                   kExtendedBias + 63 - shift - ExponentOf(divisor) +
+                                       kExtendedBias - 1 + static_cast<std::int32_t>(halved),
+                                   significand, (round << 63) | 1);
 }
 
-// ApplyDecimalExponent(FromUnsigned(mantissa), n) for −27 ≤ n < 32: the one
-// step by the first table's entry, in place, and no fault to check, since
-// none can arise there (a product stays below 2^(64 + 104), a quotient
-// above 2^−90).
+// A twin of ApplyDecimalExponent: the same value as
+// ApplyDecimalExponent(FromUnsigned(mantissa), n) for every mantissa and
+// −27 ≤ n < 32: the one step by the first table's entry, in place, and no
+// fault to check, since none can arise there (a product stays below
+// 2^(64 + 104), a quotient above 2^−90). The parser sends every other n to
+// ApplyDecimalExponent itself.
 SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
   // An integer as typed: the product by 10^0 is exact, so the mantissa is
   // the value (and zero stays zero).
@@ -100,7 +116,7 @@ SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t
     return Extended{};
   }
   if (n < 0) {
-    return DivideByPowerOfTen(mantissa, static_cast<std::size_t>(-n));
+    return DivideMantissaByPowerOfTen(mantissa, static_cast<std::size_t>(-n));
   }
   return MultiplyUnsigned(mantissa, kPowersOfTenUnits[static_cast<std::size_t>(n)]);
 }

@@ -3,8 +3,7 @@
 #include "arithmetic/fault_record.h"
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
-#include "decimal_scaling_internal.h"
+#include "scale_internal.h"
 
 namespace sphere {
 

@@ -1,10 +1,13 @@
 #include <array>
 #include <bit>
+#include <cstdint>
 
+#include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/powers_of_ten.h"
-#include "conversion_steps_internal.h"
-#include "make_digits_internal.h"
+#include "digits_internal.h"
+#include "normalize_internal.h"
+#include "scale_internal.h"
 
 namespace sphere {
 
@@ -41,7 +44,7 @@ struct DecimalQuotient {
   std::uint64_t quotient;
   std::uint64_t remainder;
 };
-constexpr DecimalQuotient DivideByPowerOfTen(std::uint64_t number, std::size_t j) {
+constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
   const Reciprocal reciprocal = kReciprocals[j];
   const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
                                                   static_cast<unsigned>(reciprocal.shift))
@@ -61,7 +64,7 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   std::uint64_t leading = number;
   if (count >= 0 && count < DigitString::kStored - 1) {
     const auto j = static_cast<std::size_t>(DigitString::kStored - 1 - count);
-    const DecimalQuotient split = DivideByPowerOfTen(number, j);
+    const DecimalQuotient split = SplitAtPowerOfTen(number, j);
     const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
     number +=
         kIntegerPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
@@ -83,6 +86,21 @@ LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
 
 DigitString MakeDigits(Extended scaled, std::int32_t count) {
   return MakeLeadingDigits(scaled, count).digits;
+}
+
+FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals) {
+  const Decimal decimal =
+      BelowTen(magnitude) ? Decimal{magnitude, 0} : NormalizeAboveTen(magnitude);
+  return FixedDigits{MakeLeadingDigits(decimal.scaled, decimal.exponent + 1 + decimals),
+                     decimal.exponent};
+}
+
+ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count) {
+  const DigitString g = MakeDigits(decimal.scaled, count);
+  if (g.Digit(0) == '1') {
+    return ExponentDigits{g, 0, decimal.exponent + 1};
+  }
+  return ExponentDigits{g, 1, decimal.exponent};
 }
 
 }  // namespace sphere

@@ -1,5 +1,4 @@
-#include "conversion_steps_internal.h"
-#include "decimal_exponent_internal.h"
+#include "normalize_internal.h"
 
 namespace sphere {
 

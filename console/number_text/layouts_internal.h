@@ -1,0 +1,89 @@
+// The layouts of FormatFixed: each writes digits chosen beforehand
+// (digits_internal.h) with their sign, point, padding and exponent.
+// Private to the number text conversion.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/number_text/powers_of_ten.h"
+#include "digit_words_internal.h"
+#include "digits_internal.h"
+#include "text_builder_internal.h"
+
+namespace sphere {
+
+// The most decimals the fixed form shows; more count as this many.
+inline constexpr std::int32_t kMaxDecimals = 216;
+// The most integer digits of the fixed form: below 10^36 (E ≤ 35), g0 … g36.
+inline constexpr std::int32_t kMaxIntegerDigits = kFirstExponentFormE + 1;
+// The longest fixed form, a sign, the integer digits, the point and the
+// decimals, fills a formatted text exactly; the exponent form and the
+// special texts are shorter. The text builder checks its writes against
+// this bound in debug builds.
+static_assert(1 + kMaxIntegerDigits + 1 + kMaxDecimals == kMaxFormattedLength);
+
+// The significant digits the exponent form shows in a field of `width`:
+// width − 8 in [2, 18], without overflow.
+constexpr std::int32_t ExponentFormDigits(std::int32_t width) {
+  return std::clamp(width, 10, 26) - 8;
+}
+
+// The exponent form of the digits ChooseExponentDigits gives for
+// k = ExponentFormDigits(width).
+inline void ExponentForm(TextBuilder& out, bool negative, const ExponentDigits& digits,
+                         std::int32_t width) {
+  const std::int32_t k = ExponentFormDigits(width);
+  const digit_words::DigitWords words(digits.g);
+  out.Pad(width, k + 8);
+  out.Put(negative ? '-' : ' ');
+  out.Put(static_cast<char>(words.From(digits.first)));
+  out.Put('.');
+  out.PutDigits(words, digits.first + 1, digits.first + k - 1);
+  out.Put('E');
+  out.Put(digits.exponent < 0 ? '-' : '+');
+  // |E| ≤ 4951: four digits, leading zeros included.
+  out.PutNumber(
+      static_cast<std::uint64_t>(digits.exponent < 0 ? -digits.exponent : digits.exponent), 4);
+}
+
+inline void FixedForm(TextBuilder& out, bool negative, const DigitString& g, std::int32_t e,
+                      std::int32_t width, std::int32_t decimals) {
+  const digit_words::DigitWords words(g);
+  const std::int32_t firstInteger = FirstIntegerDigit(g);
+  const std::int32_t integerDigits = e + 2 - firstInteger;
+  const std::int32_t length =
+      (negative ? 1 : 0) + integerDigits + (decimals > 0 ? 1 + decimals : 0);
+  out.Pad(width, length);
+  if (negative) {
+    out.Put('-');
+  }
+  out.PutDigits(words, firstInteger, e + 1);
+  if (decimals > 0) {
+    out.Put('.');
+    out.PutDigits(words, e + 2, e + 1 + decimals);
+  }
+}
+
+// The fixed form with two decimals, the program's own: the digits to show
+// come as numbers (the integer part, then the two decimals) and are written
+// from a table of pairs. A twin of FixedForm: with two =
+// ChooseTwoDecimals(g, e), the same text as
+// FixedForm(out, negative, g.digits, e, width, 2) for every g and e that
+// ChooseFixedDigits gives for two decimals; only the way to the characters
+// differs.
+inline void TwoDecimalsForm(TextBuilder& out, bool negative, const TwoDecimals& two,
+                            std::int32_t width) {
+  out.Pad(width, (negative ? 1 : 0) + two.integerDigits + 1 + kUsualDecimals);
+  if (negative) {
+    out.Put('-');
+  }
+  out.PutNumber(two.integer, two.integerDigits - two.zeros);
+  if (two.zeros > 0) {
+    out.PutZeros(two.zeros);
+  }
+  out.Put('.');
+  out.PutPair(two.fraction);
+}
+
+}  // namespace sphere
