@@ -20,8 +20,9 @@
 #       then a newer version (built here from the same files, its patch
 #       number one higher and its README marked) installed over it: the
 #       newer's files, one entry in the list, one PATH entry; this one
-#       refused over the newer with its message; then silent removal: no
-#       file, no shortcut, no PATH entry, no entry in the list.
+#       refused over the newer (exit code 1603, by the launch condition that
+#       holds its message); then silent removal: no file, no shortcut, no
+#       PATH entry, no entry in the list.
 #
 # The architecture is the one in the installer's name (-win64.msi or
 # -win32.msi).
@@ -226,6 +227,10 @@ check_path "installed" 1
 # The shortcut's target, as the .lnk file holds it.
 strings -a "$(shortcuts)" | grep -qxF "${install_dir}sphere.exe" ||
   fail "the shortcut does not start ${install_dir}sphere.exe"
+# Run from PATH before the upgrade: Wine's msi takes out an entry that it
+# appended without the separator before it, and Wine's cmd ends its search
+# at an empty entry, so after an upgrade under Wine the newer's entry lies
+# beyond one. (The entries themselves are checked after the upgrade.)
 restart_wine_server
 check_run "sphere from PATH in a new cmd" cmd /c sphere
 echo "installed: the files, one entry in the list of installed programs, one PATH entry," \
