@@ -20,3 +20,8 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
                    "the package carries the build's times")
   endif()
 endif()
+
+# A zip keeps each file's time as a date and time of day in the local time
+# zone: the packages are made in UTC, so that the time zone of the machine
+# that builds them does not show in their bytes.
+set(ENV{TZ} UTC0)

@@ -6,7 +6,10 @@
 #                                       P/THIRD-PARTY-NOTICES.txt on Windows
 #   cmake --build build --target package
 #                                       sphere_<version>_<arch>.deb on Linux,
-#                                       sphere-<version>-win64.zip (win32) on Windows
+#                                       sphere-<version>-win64.zip (win32) on Windows,
+#                                       and beside it the installer
+#                                       sphere-<version>-win64.msi (win32)
+#                                       (cmake/WindowsInstaller.cmake)
 #
 # The version is the project's (project() in the top-level CMakeLists.txt).
 # The packages come out the same, byte for byte, from the same sources: their
@@ -94,6 +97,20 @@ set(CPACK_SPHERE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # The installer, made from the zip's files once the zip is made. Without
+  # wixl, msibuild or faketime the package target makes the zip alone.
+  find_program(SPHERE_WIXL wixl)
+  find_program(SPHERE_MSIBUILD msibuild)
+  find_program(SPHERE_FAKETIME faketime)
+  if(SPHERE_WIXL AND SPHERE_MSIBUILD AND SPHERE_FAKETIME)
+    set(CPACK_SPHERE_WIXL ${SPHERE_WIXL})
+    set(CPACK_SPHERE_MSIBUILD ${SPHERE_MSIBUILD})
+    set(CPACK_SPHERE_FAKETIME ${SPHERE_FAKETIME})
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)
+  else()
+    message(WARNING "wixl, msibuild or faketime not found (Debian packages wixl, msitools and "
+                    "faketime): the package target makes no Windows installer")
+  endif()
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
 

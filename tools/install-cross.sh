@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what tools/cross-test.sh needs on Debian 12 (amd64): the MinGW-w64
 # cross compilers (64- and 32-bit Windows), the aarch64, i686 and PowerPC
-# Linux cross compilers, QEMU user emulation, Wine (64- and 32-bit), tmux and
-# the GoogleTest sources. Only packages that are missing are installed, and
+# Linux cross compilers, QEMU user emulation, Wine (64- and 32-bit), tmux,
+# the GoogleTest sources, and msitools with wixl and faketime for the
+# Windows installers. Only packages that are missing are installed, and
 # the package lists are refreshed only when something is missing.
 #
 # The 32-bit Windows program runs under 32-bit Wine, whose programs are
@@ -44,6 +45,9 @@ packages=(
   wine64                # the 64-bit loader, /usr/lib/wine/wine64
   wine32:i386           # the 32-bit loader, /usr/lib/wine/wine (needs the i386 architecture)
   tmux                  # the terminal the Windows programs are typed at under Wine
+  wixl                  # builds the Windows installers (.msi) from their WiX source
+  msitools              # msibuild, msiinfo, msiextract: completes and reads the installers
+  faketime              # pins the installers' build time to the sources' last commit
 )
 
 # --- Debian packages ---

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds every package into one folder: the Debian packages for Linux x86-64
-# (this machine's build) and aarch64, the zip for Windows x64 and, when its
-# toolchain file is there, the zip for 32-bit Windows. Each comes from the
-# package target (CPack) of a Release build of the program alone, in
-# build-package/<target> (SPHERE_PACKAGE_BUILDS names another folder for the
-# builds). Installs nothing: tools/install-cross.sh installs the cross
-# compilers.
+# (this machine's build) and aarch64, the zip and the installer (.msi) for
+# Windows x64 and, when its toolchain file is there, for 32-bit Windows. Each
+# comes from the package target (CPack) of a Release build of the program
+# alone, in build-package/<target> (SPHERE_PACKAGE_BUILDS names another
+# folder for the builds), built with SPHERE_PACKAGE_JOBS jobs at once
+# (default 2). Installs nothing: tools/install-cross.sh installs the cross
+# compilers and the installer tools.
 # Usage: tools/package.sh [folder, default dist]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,8 @@ root=$PWD
 out=${1:-dist}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-rm -f "$out"/sphere_*.deb "$out"/sphere-*.zip
+rm -f "$out"/sphere_*.deb "$out"/sphere-*.zip "$out"/sphere-*.msi
+jobs=${SPHERE_PACKAGE_JOBS:-2}
 
 # package NAME [TOOLCHAIN]: builds the package target in build-package/NAME
 # and copies what it made to the folder.
@@ -28,9 +30,9 @@ package() {
   fi
   cmake -S . -B "$build" "${options[@]}" >/dev/null
   # Packages of an earlier version must not be taken for this one's.
-  rm -f "$build"/sphere_*.deb "$build"/sphere-*.zip
-  cmake --build "$build" -j2 --target package
-  local made=("$build"/sphere_*.deb "$build"/sphere-*.zip)
+  rm -f "$build"/sphere_*.deb "$build"/sphere-*.zip "$build"/sphere-*.msi
+  cmake --build "$build" -j"$jobs" --target package
+  local made=("$build"/sphere_*.deb "$build"/sphere-*.zip "$build"/sphere-*.msi)
   local file found=0
   for file in "${made[@]}"; do
     [ -f "$file" ] || continue

@@ -38,7 +38,7 @@ stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build
 stage "other targets: Linux aarch64, i686, PowerPC; Windows x64, 32-bit Windows" \
   tools/cross-test.sh
-stage "packages: .deb for x86-64 and aarch64, Windows zips; built twice and compared" \
+stage "packages: .deb for x86-64 and aarch64, Windows zips and installers; built twice and compared" \
   tools/check-packages.sh
 
 printf '\ntest-all: %d passed, 0 failed\n' "$stages"
