@@ -37,8 +37,13 @@ cd "$(dirname "$0")/../.."
 # The size of the seeded sample the 32-bit Windows program is compared with
 # the native one on, and how many of its runs are under way at once (each
 # run under Wine and QEMU takes about half a second, most of it the
-# emulated start of Wine's own libraries).
-win32_sample=${SPHERE_WIN32_SAMPLE:-2000}
+# emulated start of Wine's own libraries). The sample is there for the
+# Windows input and output paths, which every radius takes alike; the
+# arithmetic and the conversions of 32-bit x86 code are proven on the Linux
+# i686 target by the unit, x87-oracle, reference and differential suites. A
+# sample of 2,000 never found what 250 would not (it never found anything),
+# and cost six more minutes.
+win32_sample=${SPHERE_WIN32_SAMPLE:-250}
 win32_jobs=${SPHERE_WIN32_JOBS:-4}
 version=$(sed -n 's/^project(sphere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
