@@ -111,8 +111,7 @@ TEST(RecordChannel, AWholeRecordIsReadWhateverItsLength) {
     const int in = channel.Get();
     const RunOutcome outcome = RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); }});
     EXPECT_EQ(outcome.out, pipe.out);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exitCode, 0);
+    ExpectRegularEnd(outcome);
   }
 }
 
@@ -166,8 +165,7 @@ TEST(NoFileLimit, NonBlockingHandlesAreWaitedOnUnderALimitOfZero) {
     SCOPED_TRACE(c.name);
     const RunOutcome outcome = RunSphere(c.setup);
     EXPECT_EQ(outcome.out, WorkedExampleOutput());
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exitCode, 0);
+    ExpectRegularEnd(outcome);
   }
 }
 

@@ -25,8 +25,7 @@ TEST(RadiusTable, EachRadiusGivesItsThreeLinesThroughAPipe) {
     SCOPED_TRACE(run.radiusInput);
     const RunOutcome outcome = RunSphere({.input = run.Input()});
     EXPECT_EQ(outcome.out, run.Output());
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exitCode, 0);
+    ExpectRegularEnd(outcome);
   }
 }
 
@@ -38,8 +37,7 @@ TEST(WorkedExample, SixtyTwoBytesThroughPipeAndFile) {
       const RunOutcome outcome =
           RunSphere({.input = support::kWorkedExample.Input(), .in = in, .out = out});
       EXPECT_EQ(outcome.out, expected);
-      EXPECT_EQ(outcome.err, "");
-      EXPECT_EQ(outcome.exitCode, 0);
+      ExpectRegularEnd(outcome);
     }
   }
 }
@@ -69,8 +67,7 @@ TEST(InputShapes, LineAndEndOfInputRules) {
     SCOPED_TRACE(c.name);
     const RunOutcome outcome = RunSphere({.input = c.input});
     EXPECT_EQ(outcome.out, c.out);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exitCode, 0);
+    ExpectRegularEnd(outcome);
   }
 }
 

@@ -24,4 +24,18 @@ std::string ExpectReport(const RunOutcome& outcome, const std::string& className
   return match.size() > 1 ? match[1].str() : std::string();
 }
 
+void ExpectRegularEnd(const RunOutcome& outcome) {
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.signal, 0);
+}
+
+void ExpectEnd(const RunOutcome& outcome, const char* ioMessage) {
+  if (ioMessage == nullptr) {
+    ExpectRegularEnd(outcome);
+  } else {
+    ExpectReport(outcome, "EInOutError", ioMessage);
+  }
+}
+
 }  // namespace sphere::e2e

@@ -24,6 +24,13 @@ std::string ReportPattern(const std::string& className, const std::string& messa
 std::string ExpectReport(const RunOutcome& outcome, const std::string& className,
                          const std::string& message);
 
+// Expects a regular end: nothing on standard error, exit code 0, no signal.
+void ExpectRegularEnd(const RunOutcome& outcome);
+
+// Expects a regular end when `ioMessage` is null, else exactly one report of
+// an EInOutError with that message (the cases of a table that mixes both).
+void ExpectEnd(const RunOutcome& outcome, const char* ioMessage);
+
 // Faults made with POSIX descriptors (closed handles, /dev/full, a pipe
 // without a reader, a pseudo-terminal) mean something else to a program
 // running under Wine.

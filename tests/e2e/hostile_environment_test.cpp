@@ -68,13 +68,7 @@ TEST(FileSizeLimit, StandardOutputFileGetsTheReportNotASignal) {
     const RunOutcome outcome =
         RunSphere({.input = c.input, .out = OutputMode::kFile, .fileSizeLimit = c.limit});
     EXPECT_EQ(outcome.out, c.out);
-    if (c.message == nullptr) {
-      EXPECT_EQ(outcome.err, "");
-      EXPECT_EQ(outcome.exitCode, 0);
-      EXPECT_EQ(outcome.signal, 0);
-    } else {
-      ExpectReport(outcome, "EInOutError", c.message);
-    }
+    ExpectEnd(outcome, c.message);
   }
 }
 
@@ -121,9 +115,7 @@ TEST(NonBlocking, HandlesAreWaitedOnAndKeepTheirFlags) {
     SCOPED_TRACE(c.name);
     const RunOutcome outcome = RunSphere(c.setup);
     EXPECT_EQ(outcome.out, WorkedExampleOutput());
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.signal, 0);
+    ExpectRegularEnd(outcome);
     EXPECT_NE(outcome.inFlagsBefore & O_NONBLOCK, 0);
     EXPECT_NE(outcome.outFlagsBefore & O_NONBLOCK, 0);
     EXPECT_EQ(outcome.inFlags, outcome.inFlagsBefore) << "standard input's flags changed";

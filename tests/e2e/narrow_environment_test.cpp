@@ -104,13 +104,7 @@ TEST(RefusedCall, AnErrorOtherThanNoHandleUsesTheHandle) {
       GTEST_SKIP() << "the kernel refuses the seccomp filter: " << refused;
     }
     EXPECT_EQ(outcome.out, c.expectedOut);
-    if (c.message == nullptr) {
-      EXPECT_EQ(outcome.err, "");
-      EXPECT_EQ(outcome.exitCode, 0);
-      EXPECT_EQ(outcome.signal, 0);
-    } else {
-      ExpectReport(outcome, "EInOutError", c.message);
-    }
+    ExpectEnd(outcome, c.message);
   }
 }
 
@@ -194,8 +188,7 @@ TEST(RefusedCall, ASocketOfUnknownKindLosesNoRecord) {
       GTEST_SKIP() << "the kernel refuses the seccomp filter: " << refused;
     }
     EXPECT_EQ(outcome.out, normal.out);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exitCode, 0);
+    ExpectRegularEnd(outcome);
   }
   // A stream socket whose kind cannot be learned is read a stage at a time
   // too, and gives the regular run.
