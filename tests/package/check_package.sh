@@ -4,14 +4,17 @@
 #   check_package.sh build    BUILD_DIR OUT_DIR   makes OUT_DIR/*.deb with CPack
 #   check_package.sh fields   OUT_DIR VERSION     the control fields
 #   check_package.sh files    OUT_DIR             the file list, owners and modes
-#   check_package.sh run      OUT_DIR MAN_PAGE    unpacks into a scratch root and runs
-#                                                 the installed program
+#   check_package.sh run      OUT_DIR MAN_PAGE KNOWN_RUN
+#                                                 unpacks into a scratch root and runs
+#                                                 the installed program on the worked
+#                                                 example that KNOWN_RUN prints
 #   check_package.sh hardened OUT_DIR             the installed program's ELF hardening
 #   check_package.sh lintian  OUT_DIR             no lintian tag but the overrides (skipped
 #                                                 without lintian)
 #   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
 #
-# SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build.
+# SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build,
+# and KNOWN_RUN (tests/support/known_run.cpp, of the same build).
 set -euo pipefail
 
 mode=$1
@@ -132,28 +135,32 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     ;;
 
   run)
-    out=$1 man_page=$2
+    out=$1 man_page=$2 known_run=$3
     package=$(package_in "$out")
     root=$(mktemp -d)
     trap 'rm -rf "$root"' EXIT
     dpkg-deb -x "$package" "$root"
     program=$root/usr/bin/sphere
     read -r -a runner <<<"${SPHERE_RUNNER:-}"
-    expected=$(printf 'zadejte r:polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n' | od -An -c)
-    for input in '5\r\n\r\n' '5\n\n'; do
+    "${runner[@]}" "$known_run" output >"$root/expected"
+    "${runner[@]}" "$known_run" input >"$root/input-crlf"
+    tr -d '\r' <"$root/input-crlf" >"$root/input-lf"
+    for input in input-crlf input-lf; do
       status=0
-      printf '%b' "$input" | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
-      [ "$status" -eq 0 ] || fail "input $input: exit status $status"
-      [ "$(od -An -c "$root/stdout")" = "$expected" ] ||
-        fail "input $input: standard output is $(od -An -c "$root/stdout")"
-      [ "$(wc -c <"$root/stdout")" -eq 62 ] || fail "input $input: not 62 bytes"
-      [ ! -s "$root/stderr" ] || fail "input $input: standard error is $(cat "$root/stderr")"
+      # Through a pipe, as a parent feeds it.
+      "${runner[@]}" "$program" < <(cat "$root/$input") >"$root/stdout" 2>"$root/stderr" ||
+        status=$?
+      [ "$status" -eq 0 ] || fail "$input: exit status $status"
+      cmp -s "$root/stdout" "$root/expected" ||
+        fail "$input: standard output is $(od -An -c "$root/stdout")"
+      [ ! -s "$root/stderr" ] || fail "$input: standard error is $(cat "$root/stderr")"
     done
     # A failure: the report names the installed program's file name.
     status=0
     printf 'abc\n' | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
     [ "$status" -eq 1 ] || fail "input abc: exit status $status"
-    [ "$(cat "$root/stdout")" = "zadejte r:" ] || fail "input abc: standard output $(cat "$root/stdout")"
+    "${runner[@]}" "$known_run" prompt | cmp -s "$root/stdout" - ||
+      fail "input abc: standard output $(cat "$root/stdout")"
     report=$(od -An -c "$root/stderr" | tr -s ' \n' ' ')
     printf 'Exception EInOutError in module sphere at 00000000.\r\nInvalid numeric input.\r\n\r\n' \
       >"$root/pattern"

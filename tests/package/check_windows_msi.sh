@@ -25,7 +25,8 @@
 #       PATH entry, no entry in the list.
 #
 # The architecture is the one in the installer's name (-win64.msi or
-# -win32.msi).
+# -win32.msi). The worked example comes from the native build's known_run
+# (SPHERE_KNOWN_RUN, which tools/cross/common.sh exports).
 set -euo pipefail
 
 mode=$1 msi=$2 version=$3
@@ -109,6 +110,8 @@ test_kind=$4
 if [ -z "${WINEPREFIX:-}" ] || [ -z "${WINELOADER:-}" ]; then
   fail "no Wine session (WINEPREFIX, WINELOADER)"
 fi
+known_run=${SPHERE_KNOWN_RUN:-}
+[ -x "$known_run" ] || fail "SPHERE_KNOWN_RUN names no program that prints the worked example"
 # shellcheck source=tools/cross/wine-session.sh
 . "$root/tools/cross/wine-session.sh"
 wine=$WINELOADER
@@ -157,11 +160,11 @@ check_files() {
   [ "$count" = 4 ] || fail "$1: $count files in $installed, expected 4"
 }
 # The worked example, typed into the program: its bytes and exit code 0.
-worked_example=$(printf 'zadejte r:polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n' | od -An -c)
 check_run() {
-  local what=$1 out status=0
+  local what=$1 out status=0 worked_example
   shift
-  out=$(cd "$scratch" && printf '5\r\n\r\n' | "$wine" "$@" 2>"$scratch/run-err" | od -An -c) ||
+  worked_example=$("$known_run" output | od -An -c)
+  out=$(cd "$scratch" && "$known_run" input | "$wine" "$@" 2>"$scratch/run-err" | od -An -c) ||
     status=$?
   [ "$status" = 0 ] || fail "$what: exit code $status: $(head -c 300 "$scratch/run-err")"
   [ "$out" = "$worked_example" ] || fail "$what: output$(printf '\n%s' "$out")"

@@ -5,9 +5,10 @@
 #   step TEXT           a heading in the log
 #   preset_dir NAME     the build folder of the preset NAME (CMakePresets.json)
 #   native_e2e          the native end-to-end suite ($e2e), which runs every
-#                       target's binary, and the native program ($native_exe),
-#                       built in SPHERE_NATIVE_BUILD (default build/) when
-#                       missing
+#                       target's binary, the native program ($native_exe) and
+#                       the worked example's printer ($known_run, exported as
+#                       SPHERE_KNOWN_RUN), built in SPHERE_NATIVE_BUILD
+#                       (default build/) when missing
 #   failed+=(WHAT)      a failed check; finish NAME STARTED prints the
 #                       script's time and its failures and gives its status
 root=$PWD
@@ -30,6 +31,11 @@ native_e2e() {
   fi
   # The native program itself, which the comparison with it runs.
   [ -x "$native_exe" ] || cmake --build "$native" "$jobs" --target sphere
+  # The worked example from the table of known runs, for the runs on a
+  # terminal and of the installed program.
+  known_run=$native/tests/known_run
+  [ -x "$known_run" ] || cmake --build "$native" "$jobs" --target known_run
+  export SPHERE_KNOWN_RUN=$known_run
 }
 
 finish() {

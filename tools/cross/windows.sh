@@ -76,13 +76,14 @@ console_run() {
   local tmux_cmd=(tmux -L "$console")
   "${tmux_cmd[@]}" -f /dev/null new-session -d -s console -x 80 -y 24 \
     "'$wine' '$exe'; echo \$? >'$status'; sleep 600"
-  local ok=1
-  if ! wait_for_line "zadejte r:"; then
+  local ok=1 expected
+  expected=$("$known_run" screen)
+  if ! wait_for_line "$("$known_run" prompt)"; then
     echo "console: no prompt on the screen"
     ok=0
   fi
-  "${tmux_cmd[@]}" send-keys -t console 5 Enter
-  if ! wait_for_line "povrch je 314.16"; then
+  "${tmux_cmd[@]}" send-keys -t console "$("$known_run" token)" Enter
+  if ! wait_for_line "$(tail -n 1 <<<"$expected")"; then
     echo "console: no result lines after 5 and Enter"
     ok=0
   fi
@@ -97,8 +98,6 @@ console_run() {
     sleep 0.1
     i=$((i + 1))
   done
-  local expected
-  expected=$(printf '%s\n' "zadejte r:5" "polomer:   5.00" "objem je:523.60" "povrch je 314.16")
   local shown
   shown=$(screen | sed '/^$/d')
   if [ "$shown" != "$expected" ]; then
