@@ -147,13 +147,21 @@ Outcome DivideByPreparedRow(Draw& draw) {
           Text(general, generalFlags)};
 }
 
-// A dividend high:low with high below the divisor, weighted to both ends.
+// A dividend high:low with high below the divisor, weighted to both ends
+// and to the multiples of the divisor.
 struct WideOperands {
   std::uint64_t high;
   std::uint64_t low;
   std::uint64_t divisor;
 };
 WideOperands DrawWide(Draw& draw, std::uint64_t divisor) {
+  if (draw.OneIn(4)) {
+    // An exact multiple of the divisor, or one short of the next: where an
+    // estimate one too few leaves a remainder equal to the divisor.
+    const Uint128 product = wide::Multiply(draw.Bits(), divisor);
+    const Uint128 dividend = draw.OneIn(2) ? product : wide::Add(product, Uint128{0, divisor - 1});
+    return {dividend.high, dividend.low, divisor};
+  }
   std::uint64_t high = 0;
   switch (draw.Between(0, 3)) {
     case 0:
