@@ -10,8 +10,9 @@
 #   ppc       Linux PowerPC (32-bit, big-endian) under qemu-ppc: unit,
 #             reference and differential tests, the end-to-end suite
 #
-# For each: GoogleTest built for it from /usr/src/googletest (Debian's
-# libgtest-dev holds the host's libraries only) into the preset's
+# For each: GoogleTest (without GoogleMock, which no test uses) built for it
+# from /usr/src/googletest (Debian's libgtest-dev holds the host's libraries
+# only) into the preset's
 # googletest-target/, the program and its tests, the tests under QEMU
 # through CTest, then the native end-to-end suite against the target's
 # binary. Each target's time is printed at its end.
@@ -35,7 +36,8 @@ linux_target() {
   local gtest_prefix=$dir/googletest-target
   if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF \
+      >/dev/null
     cmake --build "$dir/googletest" "$jobs" >/dev/null
     cmake --install "$dir/googletest" >/dev/null
   fi
