@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only those that
-# are missing; the package lists are refreshed only when something is.
+# are missing; the package lists are refreshed only when something is. Then
+# the cross tools (tools/install-cross.sh), unless --native is given.
+# Usage: tools/install-deps.sh [--native]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,4 +25,4 @@ if [ ${#need[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
-tools/install-cross.sh
+[ "${1:-}" = --native ] || tools/install-cross.sh

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test, one stage after another, stopping at the first
 # that fails, and prints each stage's time at its end:
-#   1. installs what is missing (Debian packages, the cross tools);
+#   1. installs what the native stages need (Debian packages) when it is
+#      missing, then starts the install of the cross tools, which goes on
+#      beside stages 2 to 7 (its log is shown at stage 8);
 #   2. the native build with warnings as errors (the program, every test
 #      program, the timed benchmarks compiled but not run);
 #   3. the native suites (unit, reference, differential, end-to-end, the
@@ -10,10 +12,11 @@
 #   5. the same suites under the address and undefined-behaviour sanitizers;
 #   6. each fuzzer for a short while;
 #   7. the format, clang-tidy and shellcheck checks;
-#   8. the other targets (Linux aarch64, i686 and PowerPC under qemu, Windows
-#      x64 under Wine, the 32-bit Windows program under 32-bit Wine on
-#      qemu-i386);
-#   9. the packages, each built twice and compared byte for byte.
+#   8. waits for the cross tools' install;
+#   9. the other targets (Linux aarch64, i686 and PowerPC under qemu, Windows
+#      x64 under Wine and its installer, the 32-bit Windows program under
+#      32-bit Wine on qemu-i386 and its installer);
+#  10. the packages, each built twice and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +31,22 @@ stage() {
   printf '=== stage %d took %d s (%d s in all)\n' "$stages" $((SECONDS - started)) "$SECONDS"
 }
 
-stage "install missing packages" tools/install-deps.sh
+stage "install missing packages for the native stages" tools/install-deps.sh --native
+
+# The cross tools come from the network and the package manager, the native
+# stages use the processor: on a fresh machine the two overlap. Should a
+# stage fail meanwhile, the install is waited for, never cut short.
+cross_log=$(mktemp)
+tools/install-cross.sh >"$cross_log" 2>&1 &
+cross_install=$!
+trap 'wait "$cross_install" 2>/dev/null || true; rm -f "$cross_log"' EXIT
+cross_tools() {
+  local status=0
+  wait "$cross_install" || status=$?
+  cat "$cross_log"
+  return "$status"
+}
+
 stage "native build, warnings as errors, the benchmarks compiled" \
   bash -c 'cmake --preset dev && cmake --build --preset dev'
 stage "native tests" ctest --preset dev
@@ -36,6 +54,7 @@ stage "number text identity with a base commit, 20000 cases a group" tools/compa
 stage "sanitizers" tools/check-sanitizers.sh
 stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build
+stage "the cross tools, installed beside the native stages" cross_tools
 stage "other targets: Linux aarch64, i686, PowerPC; Windows x64, 32-bit Windows" \
   tools/cross-test.sh
 stage "packages: .deb for x86-64 and aarch64, Windows zips and installers; built twice and compared" \
