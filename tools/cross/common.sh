@@ -4,6 +4,9 @@
 #
 #   step TEXT           a heading in the log
 #   preset_dir NAME     the build folder of the preset NAME (CMakePresets.json)
+#   build_preset NAME LABEL
+#                       configures and builds the preset NAME, under a
+#                       heading that names LABEL and the preset's folder
 #   native_e2e          the native end-to-end suite ($e2e), which runs every
 #                       target's binary, the native program ($native_exe) and
 #                       the worked example's printer ($known_run, exported as
@@ -18,6 +21,12 @@ failed=()
 step() { printf '\n== %s\n' "$*"; }
 
 preset_dir() { cmake -DPRESET="$1" -P "$root/tools/cross/preset-dir.cmake"; }
+
+build_preset() {
+  step "$2 build ($(preset_dir "$1"), the \"$1\" preset)"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
 
 native_e2e() {
   local native=${SPHERE_NATIVE_BUILD:-build}

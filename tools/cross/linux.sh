@@ -42,9 +42,7 @@ linux_target() {
     cmake --install "$dir/googletest" >/dev/null
   fi
 
-  step "Linux $name build ($dir, the \"$name\" preset)"
-  cmake --preset "$name" >/dev/null
-  cmake --build --preset "$name"
+  build_preset "$name" "Linux $name"
 
   step "$name unit, reference and differential tests under $qemu"
   # Every area of tests but the end-to-end one, which runs natively below.

@@ -169,9 +169,7 @@ win64_target() {
   local dir started
   started=$(date +%s)
   dir=$(preset_dir win64)
-  step "Windows x64 build ($dir, the \"win64\" preset)"
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64
+  build_preset win64 "Windows x64"
 
   step "end-to-end suite against the Windows x64 binary under Wine"
   start_wine win64 /usr/lib/wine/wine64
@@ -206,9 +204,7 @@ win32_target() {
   local dir started
   started=$(date +%s)
   dir=$(preset_dir win32)
-  step "32-bit Windows build ($dir, the \"win32\" preset)"
-  cmake --preset win32 >/dev/null
-  cmake --build --preset win32
+  build_preset win32 "32-bit Windows"
 
   step "32-bit Windows program's headers"
   local objdump headers
