@@ -224,7 +224,7 @@ class Explainer {
   std::optional<Extended> Scale(Extended v, std::int32_t n, const char* indent);
   Decimal Normalize(Extended magnitude);
   std::optional<double> Store(const char* name, Extended value);
-  Extended Product(const char* name, Extended a, const char* aName, Extended b, const char* bName);
+  Extended Product(const char* name, Extended a, Extended b);
   std::string Line(const char* label, const char* name, double value, std::int32_t width);
   void Digits(Extended scaled, std::int32_t count);
   void Fail(const Failure& failure, const char* where);
@@ -258,17 +258,17 @@ Derived Explainer::Run(std::string_view input) {
   log_ << "\nVolume, in the extended format\n";
   const Extended r = FromDouble(*radius);
   log_ << "  r  = Radius as extended (exact)  " << Show(r) << "\n";
-  const Extended t1 = Product("t1 = r × r", r, "r", r, "r");
-  const Extended t2 = Product("t2 = t1 × r", t1, "t1", r, "r");
-  const Extended t3 = Product("t3 = t2 × FourThirdsPi", t2, "t2", FourThirdsPi, "FourThirdsPi");
+  const Extended t1 = Product("t1 = r × r", r, r);
+  const Extended t2 = Product("t2 = t1 × r", t1, r);
+  const Extended t3 = Product("t3 = t2 × FourThirdsPi", t2, FourThirdsPi);
   const std::optional<double> volume = Store("Volume", t3);
   if (!volume) {
     return derived_;
   }
 
   log_ << "\nSurface, in the extended format\n";
-  const Extended u1 = Product("u1 = r × r", r, "r", r, "r");
-  const Extended u2 = Product("u2 = u1 × FourPi", u1, "u1", FourPi, "FourPi");
+  const Extended u1 = Product("u1 = r × r", r, r);
+  const Extended u2 = Product("u2 = u1 × FourPi", u1, FourPi);
   const std::optional<double> surface = Store("Surface", u2);
   if (!surface) {
     return derived_;
@@ -514,15 +514,14 @@ std::optional<double> Explainer::Store(const char* name, Extended value) {
     }
     return stored;
   } catch (const FaultRecord& record) {
-    log_ << "  " << FlagsText(flags) << ": the magnitude reaches 2^1024 − 2^970, beyond the\n"
-         << "  largest double\n";
+    log_ << "  " << FlagsText(flags) << ": the magnitude is at least 2^1024 − 2^970\n"
+         << "  (1.7976931348623158079e308), so the rounded value would exceed the largest double\n";
     Fail(FailureOf(record), (std::string("at the store to ") + name).c_str());
     return std::nullopt;
   }
 }
 
-Extended Explainer::Product(const char* name, Extended a, const char* aName, Extended b,
-                            const char* bName) {
+Extended Explainer::Product(const char* name, Extended a, Extended b) {
   unsigned flags = 0;
   const Extended product = calculation::Product(a, b);
   const Extended checked = Multiply(a, b, flags);
@@ -534,8 +533,6 @@ Extended Explainer::Product(const char* name, Extended a, const char* aName, Ext
     log_ << Rounding(product, Exactly(a) * Exactly(b)) << ", ";
   }
   log_ << FlagsText(flags) << "\n";
-  static_cast<void>(aName);
-  static_cast<void>(bName);
   return product;
 }
 
@@ -631,9 +628,10 @@ std::string Explainer::Line(const char* label, const char* name, double value, s
 
 void Explainer::Fail(const Failure& failure, const char* where) {
   derived_.failure = failure;
-  log_ << "\nthe run fails " << where << ":\n  " << failure.className << ", \"" << failure.message
-       << ".\"\n"
-       << "  the report goes to standard error; exit code " << kFailureExitCode << "\n";
+  log_ << "\nthe run fails " << where << ", with " << failure.className << "\n"
+       << "  the report on standard error: \"Exception " << failure.className
+       << " in module sphere at <address>.\"\n"
+       << "  then \"" << failure.message << ".\"; exit code " << kFailureExitCode << "\n";
 }
 
 // --- the program itself, on the same bytes ---
