@@ -507,8 +507,10 @@ std::optional<double> Explainer::Store(const char* name, Extended value) {
   log_ << "  the store to " << name << ": rounded to double, nearest or even\n";
   try {
     const double stored = calculation::Store(value);
+    const bool finite = Real80::FromBits(value).IsFinite();
     log_ << "  " << name << " = " << Show(stored) << "  "
-         << Rounding(FromDouble(stored), Exactly(value)) << ", " << FlagsText(flags) << "\n";
+         << (finite ? Rounding(FromDouble(stored), Exactly(value)) : "unchanged, not finite")
+         << ", " << FlagsText(flags) << "\n";
     if (std::bit_cast<std::uint64_t>(stored) != std::bit_cast<std::uint64_t>(rounded)) {
       throw std::runtime_error("the store differs from ToDouble");
     }
