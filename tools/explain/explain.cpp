@@ -210,6 +210,10 @@ Failure FailureOf(const FaultRecord& record) {
 struct Derived {
   std::string out;  // standard output
   std::optional<Failure> failure;
+  // The three numbers as stored, zero until their store (as in the program).
+  double radius = 0.0;
+  double volume = 0.0;
+  double surface = 0.0;
 };
 
 class Explainer {
@@ -248,6 +252,7 @@ Derived Explainer::Run(std::string_view input) {
   if (!radius) {
     return derived_;
   }
+  derived_.radius = *radius;
   if (rejected) {
     log_ << "  the rest of the line is discarded; the check after the statement finds the\n"
             "  pending I/O result 106\n";
@@ -265,6 +270,7 @@ Derived Explainer::Run(std::string_view input) {
   if (!volume) {
     return derived_;
   }
+  derived_.volume = *volume;
 
   log_ << "\nSurface, in the extended format\n";
   const Extended u1 = Product("u1 = r × r", r, r);
@@ -273,6 +279,7 @@ Derived Explainer::Run(std::string_view input) {
   if (!surface) {
     return derived_;
   }
+  derived_.surface = *surface;
 
   derived_.out += Line("polomer:", "Radius", *radius, 7);
   derived_.out += Line("objem je:", "Volume", *volume, 2);
@@ -656,6 +663,20 @@ Actual RunTheProgram(std::string_view input) {
 
 // What the derivation got wrong, or empty.
 std::string Disagreement(const Derived& derived, const Actual& actual) {
+  const struct {
+    const char* name;
+    double derived;
+    double actual;
+  } numbers[] = {{"Radius", derived.radius, actual.radius},
+                 {"Volume", derived.volume, actual.volume},
+                 {"Surface", derived.surface, actual.surface}};
+  for (const auto& number : numbers) {
+    if (std::bit_cast<std::uint64_t>(number.derived) !=
+        std::bit_cast<std::uint64_t>(number.actual)) {
+      return std::string(number.name) + " " + Show(number.derived) + ", the program stored " +
+             Show(number.actual);
+    }
+  }
   if (derived.out != actual.out) {
     return "standard output " + Printable(derived.out) + ", the program wrote " +
            Printable(actual.out);
