@@ -594,6 +594,7 @@ std::string Explainer::Line(const char* label, const char* name, double value, s
       log_ << "  a = |value| ≥ 2^120: the exponent form, with k = " << k
            << " significant digits (width − 8, in [2, 18])\n";
       const Decimal decimal = Normalize(magnitude);
+      log_ << "  MakeDigits(s, k)\n";
       Digits(decimal.scaled, k);
       const ExponentDigits digits = ChooseExponentDigits(decimal, k);
       log_ << "    shown from g" << digits.first << " on"
