@@ -130,7 +130,9 @@ TEST(ExplainAgreement, KnownAndFailingRuns) {
   // A token cut at its 64th byte, Ctrl+Z after a token and before any.
   ExpectAgreement(std::string(70, '7') + "\r\n\r\n");
   ExpectAgreement("5\x1a");
-  ExpectAgreement("\x1a" "5\r\n");
+  ExpectAgreement(
+      "\x1a"
+      "5\r\n");
 }
 
 // A seeded sample of typed, malformed and far-scaled tokens.
