@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "app/program.h"
 #include "arithmetic/fault_record.h"
+#include "calculation_internal.h"
 #include "compiler/compiler.h"
 #include "console/streams/text_streams.h"
 
@@ -10,27 +11,16 @@ double Radius = 0.0;
 double Volume = 0.0;
 double Surface = 0.0;
 
-namespace {
-
-// Rounds to double for a store, stopping the run at once when the value is
-// beyond the double range. Kept out of line: the return address names the
-// store that failed.
-SPHERE_NOINLINE double Store(Extended value) {
+// Kept out of line: the return address names the store that failed.
+SPHERE_NOINLINE double calculation::Store(Extended value) {
   unsigned flags = 0;
   const double stored = ToDouble(value, flags);
   RaiseUnmasked(flags, SPHERE_RETURN_ADDRESS());
   return stored;
 }
 
-// One product of the calculation. For every finite double radius the
-// products stay far inside the extended range (the largest is below
-// 2.5e925), so no exception can arise here: only the stores can overflow.
-Extended Product(Extended a, Extended b) {
-  unsigned flags = 0;
-  return Multiply(a, b, flags);
-}
-
-}  // namespace
+using calculation::Product;
+using calculation::Store;
 
 void RunStatements() {
   WriteString(OutputText, u"zadejte r:");

@@ -7,19 +7,9 @@
 
 namespace sphere {
 
-namespace {
+namespace decimal_scaling {
 
-constexpr std::int32_t kScaleLimit = 5120;
-
-constexpr std::array<PreparedDivisor, 15> kDivisorsBy32 =
-    decimal_scaling::Prepared(kPowersOfTenBy32);
-constexpr std::array<PreparedDivisor, 9> kDivisorsBy512 =
-    decimal_scaling::Prepared(kPowersOfTenBy512);
-
-// One scaling step: a multiplication by the entry, or a division by it.
-// Kept out of line so that a fault raised here carries an address inside
-// the conversion code.
-SPHERE_NOINLINE Extended Scale(Extended value, const PreparedDivisor& factor, bool multiply) {
+SPHERE_NOINLINE Extended ScaleStep(Extended value, const PreparedDivisor& factor, bool multiply) {
   unsigned flags = 0;
   const Extended result =
       multiply ? Multiply(value, factor.value, flags) : DivideByPrepared(value, factor, flags);
@@ -27,9 +17,13 @@ SPHERE_NOINLINE Extended Scale(Extended value, const PreparedDivisor& factor, bo
   return result;
 }
 
-}  // namespace
+}  // namespace decimal_scaling
 
+using decimal_scaling::kDivisorsBy32;
+using decimal_scaling::kDivisorsBy512;
+using decimal_scaling::kScaleLimit;
 using decimal_scaling::kUnitDivisors;
+using decimal_scaling::ScaleStep;
 
 Extended ApplyDecimalExponent(Extended v, std::int32_t n) {
   if (n == 0) {
@@ -42,14 +36,13 @@ Extended ApplyDecimalExponent(Extended v, std::int32_t n) {
     return Extended{};
   }
   const bool multiply = n > 0;
-  const std::int32_t m = multiply ? n : -n;
-  // m = m % 32 + 32 × thirtyTwos + 512 × fiveTwelves: a factor from each table.
-  v = Scale(v, kUnitDivisors[static_cast<std::size_t>(m % 32)], multiply);
-  if (const std::int32_t thirtyTwos = (m / 32) % 16; thirtyTwos != 0) {
-    v = Scale(v, kDivisorsBy32[static_cast<std::size_t>(thirtyTwos - 1)], multiply);
+  const decimal_scaling::TableIndices index = decimal_scaling::TableIndicesOf(multiply ? n : -n);
+  v = ScaleStep(v, kUnitDivisors[static_cast<std::size_t>(index.unit)], multiply);
+  if (index.thirtyTwos != 0) {
+    v = ScaleStep(v, kDivisorsBy32[static_cast<std::size_t>(index.thirtyTwos - 1)], multiply);
   }
-  if (const std::int32_t fiveTwelves = m / 512; fiveTwelves != 0) {
-    v = Scale(v, kDivisorsBy512[static_cast<std::size_t>(fiveTwelves - 1)], multiply);
+  if (index.fiveTwelves != 0) {
+    v = ScaleStep(v, kDivisorsBy512[static_cast<std::size_t>(index.fiveTwelves - 1)], multiply);
   }
   return v;
 }

@@ -40,6 +40,31 @@ constexpr std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, 
 // The first table's entries made ready for division: kUnitDivisors[m]
 // divides by 10^m.
 inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
+// The second and the third table's, the same way: kDivisorsBy32[i] is
+// 10^(32 (i + 1)), kDivisorsBy512[i] is 10^(512 (i + 1)).
+inline constexpr std::array<PreparedDivisor, 15> kDivisorsBy32 = Prepared(kPowersOfTenBy32);
+inline constexpr std::array<PreparedDivisor, 9> kDivisorsBy512 = Prepared(kPowersOfTenBy512);
+
+// The scale from which on ApplyDecimalExponent gives +infinity (n ≥ it) or
+// +0 (n ≤ −it) without a step.
+inline constexpr std::int32_t kScaleLimit = 5120;
+
+// ApplyDecimalExponent's factors of 10^m, for 0 < m < 5120: m = unit +
+// 32 × thirtyTwos + 512 × fiveTwelves. The first table's entry `unit` is
+// always applied (10^0 too), then the second's entry thirtyTwos − 1 and the
+// third's entry fiveTwelves − 1 where these are not 0.
+struct TableIndices {
+  std::int32_t unit;
+  std::int32_t thirtyTwos;
+  std::int32_t fiveTwelves;
+};
+constexpr TableIndices TableIndicesOf(std::int32_t m) { return {m % 32, (m / 32) % 16, m / 512}; }
+
+// One of ApplyDecimalExponent's steps: value times the factor, or value
+// over it, rounded once. Throws the overflow fault when the result leaves
+// the extended range. Out of line, so that the fault's address lies inside
+// the conversion code.
+Extended ScaleStep(Extended value, const PreparedDivisor& factor, bool multiply);
 
 // The powers of ten that the usual scaling step divides by: 10^1 … 10^27,
 // the exact ones, whose significands are 5^m shifted up.

@@ -1,3 +1,4 @@
+#include "compiler/compiler.h"
 #include "console/number_text/number_text.h"
 #include "console/streams/text_streams.h"
 #include "streams_internal.h"
@@ -43,6 +44,32 @@ platform::IoOutcome ReadWhenReady(InputStream& stream) {
   }
 }
 
+// ReadToken's work, in place in ReadReal.
+SPHERE_ALWAYS_INLINE std::int32_t CollectToken(InputStream& stream,
+                                               std::array<std::uint8_t, kMaxTokenLength>& token) {
+  std::int32_t byte = TakeByte(stream);
+  while (byte != kEndOfInput && byte <= kLastBlank) {
+    byte = TakeByte(stream);
+  }
+  if (byte == kEndOfInput) {
+    return 0;
+  }
+  std::int32_t length = 0;
+  token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
+  while (length < kMaxTokenLength) {
+    byte = TakeByte(stream);
+    if (byte == kEndOfInput) {
+      break;
+    }
+    if (byte <= kLastBlank) {
+      PutBack(stream);
+      break;
+    }
+    token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
+  }
+  return length;
+}
+
 }  // namespace
 
 std::int32_t TakeByte(InputStream& stream) {
@@ -74,27 +101,15 @@ std::int32_t TakeByte(InputStream& stream) {
   return byte;
 }
 
+std::int32_t ReadToken(InputStream& stream, std::array<std::uint8_t, kMaxTokenLength>& token) {
+  return CollectToken(stream, token);
+}
+
 Extended ReadReal(InputStream& stream) {
-  std::int32_t byte = TakeByte(stream);
-  while (byte != kEndOfInput && byte <= kLastBlank) {
-    byte = TakeByte(stream);
-  }
-  if (byte == kEndOfInput) {
-    return Extended{};
-  }
   std::array<std::uint8_t, kMaxTokenLength> token{};
-  std::int32_t length = 0;
-  token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
-  while (length < kMaxTokenLength) {
-    byte = TakeByte(stream);
-    if (byte == kEndOfInput) {
-      break;
-    }
-    if (byte <= kLastBlank) {
-      PutBack(stream);
-      break;
-    }
-    token[static_cast<std::size_t>(length++)] = static_cast<std::uint8_t>(byte);
+  const std::int32_t length = CollectToken(stream, token);
+  if (length == 0) {
+    return Extended{};
   }
   std::array<char16_t, kMaxTokenLength> wide{};
   const std::int32_t units =

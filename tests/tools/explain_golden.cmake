@@ -1,0 +1,15 @@
+# Runs the explaining tool on TOKEN typed on a line, then an empty line, and
+# compares its whole output with the golden text EXPECTED, byte for byte.
+get_filename_component(input ${ACTUAL} DIRECTORY)
+set(input ${input}/explain_input_${TOKEN})
+file(WRITE ${input} "${TOKEN}\r\n\r\n")
+execute_process(COMMAND ${EXPLAIN} ${input} OUTPUT_FILE ${ACTUAL} RESULT_VARIABLE result)
+if(NOT result MATCHES "^[01]$")
+  message(FATAL_ERROR "explain ended with ${result}")
+endif()
+file(READ ${EXPECTED} expected)
+file(READ ${ACTUAL} actual)
+if(NOT actual STREQUAL expected)
+  execute_process(COMMAND diff -u ${EXPECTED} ${ACTUAL})
+  message(FATAL_ERROR "the explanation of ${TOKEN} differs from ${EXPECTED}")
+endif()
