@@ -1,7 +1,8 @@
 // The built program where the system gives it less than usual: system calls
-// that a seccomp filter refuses with an error other than the one that means
-// "no such handle" or "not a socket", and a stack limit just above what a
-// regular run needs. Bytes and exit codes are compared exactly.
+// that a seccomp filter refuses, with the error that means "no such handle"
+// or with another one, which tells nothing about the handle; and a stack
+// limit just above what a regular run needs. Bytes and exit codes are
+// compared exactly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/personality.h>
