@@ -94,23 +94,35 @@ TEST(RecordChannel, AWholeRecordIsReadWhateverItsLength) {
     const char* name;
     RecordChannel kind;
     std::vector<std::string> records;
+    std::string out;
   } cases[] = {
-      {"sequenced-packet socket, one record", RecordChannel::kSequencedPackets, {kLongRecord}},
-      {"datagram socket, one record", RecordChannel::kDatagrams, {kLongRecord}},
-      {"packet-mode pipe, one record", RecordChannel::kPacketPipe, {kLongRecord}},
+      {"sequenced-packet socket, one record",
+       RecordChannel::kSequencedPackets,
+       {kLongRecord},
+       pipe.out},
+      {"datagram socket, one record", RecordChannel::kDatagrams, {kLongRecord}, pipe.out},
+      {"packet-mode pipe, one record", RecordChannel::kPacketPipe, {kLongRecord}, pipe.out},
       {"sequenced-packet socket, a record a line",
        RecordChannel::kSequencedPackets,
-       {std::string(126, ' ') + "12345\r\n", "\r\n"}},
+       {std::string(126, ' ') + "12345\r\n", "\r\n"},
+       pipe.out},
       {"packet-mode pipe, the largest record it holds",
        RecordChannel::kPacketPipe,
-       {std::string(4096 - 9, ' ') + "12345\r\n\r\n"}},
+       {std::string(4096 - 9, ' ') + "12345\r\n\r\n"},
+       pipe.out},
+      // A record of one byte is data like any other; only an empty one ends
+      // the input.
+      {"sequenced-packet socket, records of one and two bytes",
+       RecordChannel::kSequencedPackets,
+       {"5", "\r\n", "\r\n"},
+       WorkedExampleOutput()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Descriptor channel(RecordChannelHolding(c.kind, c.records));
     const int in = channel.Get();
     const RunOutcome outcome = RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); }});
-    EXPECT_EQ(outcome.out, pipe.out);
+    EXPECT_EQ(outcome.out, c.out);
     ExpectRegularEnd(outcome);
   }
 }

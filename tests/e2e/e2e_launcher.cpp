@@ -1,13 +1,14 @@
 // Starts a program the way a restricting parent would, for the end-to-end
 // cases that need more than a shell gives:
 //
-//   e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve] [--argv0 NAME] -- PROGRAM [ARG...]
+//   e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve [DESCRIPTOR]] [--argv0 NAME] --
+//                PROGRAM [ARG...]
 //
 // --refuse installs a seccomp filter under which the system call CALL
-// (fcntl, getsockopt or rt_sigaction) fails with ERRNO (a number), for every
-// first argument or only for FIRST. --fexecve starts PROGRAM from a
-// descriptor open on its file instead of by its path. --argv0 gives the
-// program NAME as argv[0] in place of PROGRAM.
+// (fcntl, fstat, getsockopt or rt_sigaction) fails with ERRNO (a number), for
+// every first argument or only for FIRST. --fexecve starts PROGRAM from a
+// descriptor open on its file (DESCRIPTOR, when given) instead of by its
+// path. --argv0 gives the program NAME as argv[0] in place of PROGRAM.
 //
 // When it cannot do its work it writes why on standard error and ends with
 // exit code 125; when the kernel refuses the filter, that text begins with
@@ -63,13 +64,32 @@ constexpr std::uint32_t kArchitecture =
 #endif
 
 // The system call numbers that stand for `name` here: fcntl has a second
-// one on 32-bit targets.
+// one on 32-bit targets. fstat is whichever call the C library makes for it:
+// newfstatat on x86-64 and AArch64, statx on i686 and PowerPC (falling back
+// to fstatat64 or fstat64 where the kernel lacks statx), fstat elsewhere; the
+// descriptor is the first argument of each.
 std::vector<std::uint32_t> CallNumbers(const std::string& name) {
   std::vector<std::uint32_t> numbers;
   if (name == "fcntl") {
     numbers.push_back(SYS_fcntl);
 #ifdef SYS_fcntl64
     numbers.push_back(SYS_fcntl64);
+#endif
+  } else if (name == "fstat") {
+#ifdef SYS_fstat
+    numbers.push_back(SYS_fstat);
+#endif
+#ifdef SYS_fstat64
+    numbers.push_back(SYS_fstat64);
+#endif
+#ifdef SYS_newfstatat
+    numbers.push_back(SYS_newfstatat);
+#endif
+#ifdef SYS_fstatat64
+    numbers.push_back(SYS_fstatat64);
+#endif
+#ifdef SYS_statx
+    numbers.push_back(SYS_statx);
 #endif
   } else if (name == "getsockopt") {
 #ifdef SYS_getsockopt
@@ -146,6 +166,7 @@ int main(int argc, char** argv) {
   int error = 0;
   long first = -1;
   bool fromDescriptor = false;
+  long descriptor = -1;  // where the program's file is opened; -1: wherever open puts it
   const char* argv0 = nullptr;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -162,12 +183,15 @@ int main(int argc, char** argv) {
       }
     } else if (option == "--fexecve") {
       fromDescriptor = true;
+      if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+        descriptor = Number(argv[++i], "the descriptor");
+      }
     } else if (option == "--argv0" && i + 1 < argc) {
       argv0 = argv[++i];
     } else {
       Fail(
-          "usage: e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve] [--argv0 NAME] -- "
-          "PROGRAM [ARG...]");
+          "usage: e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve [DESCRIPTOR]] "
+          "[--argv0 NAME] -- PROGRAM [ARG...]");
     }
   }
   if (i + 1 >= argc) {
@@ -179,9 +203,16 @@ int main(int argc, char** argv) {
     command[0] = const_cast<char*>(argv0);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   }
   // Opened before the filter is in place.
-  const int file = fromDescriptor ? ::open(program.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  int file = fromDescriptor ? ::open(program.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (fromDescriptor && file < 0) {
     FailWithErrno("open " + program);
+  }
+  if (descriptor >= 0 && file != descriptor) {
+    if (::dup3(file, static_cast<int>(descriptor), O_CLOEXEC) < 0) {
+      FailWithErrno("dup3 to descriptor " + std::to_string(descriptor));
+    }
+    ::close(file);
+    file = static_cast<int>(descriptor);
   }
   if (!refused.empty()) {
     if (kArchitecture == 0) {

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,10 +156,14 @@ TEST(ModuleName, TheExecutablesFileNameKeepsItsBytes) {
   const std::string extension = std::filesystem::path(BinaryUnderTest()).extension().string();
   const struct {
     const char* what;
-    std::string name;   // the file's name without the binary's extension
-    std::string shown;  // what the report shows of it
+    std::string name;           // the file's name without the binary's extension
+    std::string shown;          // what the report shows of it
+    bool needsOwnProc = false;  // the name is checked against the program's own /proc/self/exe
   } cases[] = {
       {"ASCII", "kugel", "kugel"},
+      // The kernel's link ends so for a removed file too; this one is the
+      // running program's own.
+      {"the mark of a removed file", "kugel (deleted)", "kugel (deleted)", true},
       {"one character", "k", "k"},
       {"Latin-1 letter, y with diaeresis", "k\xC3\xBF", "k\xC3\xBF"},
       {"Latin-1 letter, e with acute", "kug\xC3\xA9", "kug\xC3\xA9"},
@@ -182,6 +188,10 @@ TEST(ModuleName, TheExecutablesFileNameKeepsItsBytes) {
     SCOPED_TRACE(c.what);
     if (RunsOnWindows() && !IsAscii(c.name)) {
       // Windows keeps names in UTF-16 and shows them in the OEM code page.
+      continue;
+    }
+    if (c.needsOwnProc && CommandFor(BinaryUnderTest()).size() > 1) {
+      // An emulator answers the status of /proc/self/exe with its own file.
       continue;
     }
     const TempDir dir;
@@ -341,6 +351,140 @@ TEST(ModuleWithoutProc, AProgramStartedThroughLinksIsKnownByTheTargetsName) {
   }
 }
 
+// Why the cases of a program started through links in a mount namespace
+// without /proc cannot run here, or nothing when they can.
+std::string WhyNoLinksWithoutProc() {
+  if (RunsOnWindows()) {
+    return "/proc and mount namespaces are Linux matters";
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  return "the sanitizers' run-time finds the stack through /proc and reports false errors "
+         "without it";
+#endif
+  if (const std::string failure = TryHideProc(); !failure.empty()) {
+    return "the kernel refuses a mount namespace without /proc: " + failure;
+  }
+  return {};
+}
+
+// The child's part of a run without /proc.
+void WithoutProcInChild() {
+  if (!HideProc().empty()) {
+    ::_exit(kChildSetupFailed);
+  }
+}
+
+// The kernel follows at most this many links in one path.
+constexpr int kMostLinks = 40;
+
+TEST(ModuleWithoutProc, AChainOfAsManyLinksAsTheKernelFollowsIsFollowedToItsEnd) {
+  if (const std::string why = WhyNoLinksWithoutProc(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string address = ReferenceAddress();
+  const TempDir dir;
+  // Without a link above it, so that the kernel meets only the chain.
+  const std::string folder = std::filesystem::canonical(dir.Path()).string();
+  std::filesystem::copy_file(BinaryUnderTest(), folder + "/kugel");
+  // l1 -> l2 -> ... -> l40 -> kugel.
+  const auto linkName = [](int link) { return std::string("l").append(std::to_string(link)); };
+  for (int link = 1; link <= kMostLinks; ++link) {
+    const std::string target = link == kMostLinks ? std::string("kugel") : linkName(link + 1);
+    std::filesystem::create_symlink(target, folder + "/" + linkName(link));
+  }
+  const RunOutcome outcome =
+      RunSphere({.input = "abc\r\n", .binary = folder + "/l1", .inChild = WithoutProcInChild});
+  ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(outcome.err, InvalidNumberReport("kugel", address));
+  EXPECT_EQ(outcome.exitCode, 1);
+}
+
+// Writes `bytes` whole into the blocking pipe end `writer`; false when the
+// reader has gone (SIGPIPE is ignored meanwhile).
+bool WriteWhole(int writer, const std::string& bytes) {
+  struct sigaction quiet {};
+  struct sigaction previous {};
+  quiet.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &quiet, &previous);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(writer, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  return done == bytes.size();
+}
+
+// Returns once the program has read from the other end of the pipe `writer`
+// (so it has long been started), without a clock: the pipe is filled with
+// blanks, which the program skips while it looks for the radius, and one
+// blank more fits only once the program has taken some. False when the
+// reader has gone.
+bool WaitUntilTheProgramReads(int writer) {
+  const int size = ::fcntl(writer, F_GETPIPE_SZ);
+  CheckSys(size > 0, "fcntl(F_GETPIPE_SZ)");
+  return WriteWhole(writer, std::string(static_cast<std::size_t>(size), ' ')) &&
+         WriteWhole(writer, " ");
+}
+
+// The link the program was started through becomes a loop while the program
+// waits for its input. Its report still comes, with the name the search
+// stands at after as many links as the kernel follows: for a loop of two
+// entered at the started name, that name again.
+TEST(ModuleWithoutProc, ALinkTurnedIntoALoopWhileTheProgramWaitsEndsTheSearch) {
+  if (const std::string why = WhyNoLinksWithoutProc(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string address = ReferenceAddress();
+  const TempDir dir;
+  const std::string folder = std::filesystem::canonical(dir.Path()).string();
+  std::filesystem::copy_file(BinaryUnderTest(), folder + "/kugel");
+  std::filesystem::create_symlink("kugel", folder + "/ball");
+  int ends[2];
+  CheckSys(::pipe(ends) == 0, "pipe");
+  const int reader = ends[0];
+  const int writer = ends[1];
+  bool reading = false;
+  const RunOutcome outcome =
+      RunSphere({.in = InputMode::kClosed,
+                 .binary = folder + "/ball",
+                 .inChild =
+                     [reader] {
+                       WithoutProcInChild();
+                       // A bound on a search that would never end, so that it cannot
+                       // outlive the test; a regular run takes a few milliseconds.
+                       const struct rlimit processor { 10, 10 };
+                       if (::dup2(reader, STDIN_FILENO) != STDIN_FILENO ||
+                           ::setrlimit(RLIMIT_CPU, &processor) != 0) {
+                         ::_exit(kChildSetupFailed);
+                       }
+                     },
+                 .started =
+                     [&](pid_t /*process*/) {
+                       ::close(reader);
+                       reading = WaitUntilTheProgramReads(writer);
+                       // ball -> loop -> ball.
+                       std::filesystem::create_symlink("ball", folder + "/loop");
+                       std::filesystem::create_symlink("loop", folder + "/ball.next");
+                       std::filesystem::rename(folder + "/ball.next", folder + "/ball");
+                       WriteWhole(writer, "abc\r\n");
+                       ::close(writer);
+                     }});
+  ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+  EXPECT_TRUE(reading) << "the program never read its input";
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(outcome.err, InvalidNumberReport("ball", address));
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.signal, 0);
+}
+
 TEST(ModuleWithoutProc, AProgramStartedFromADescriptorIsKnownByTheNameItWasGiven) {
   if (RunsOnWindows()) {
     GTEST_SKIP() << "/proc and mount namespaces are Linux matters";
@@ -358,24 +502,33 @@ TEST(ModuleWithoutProc, AProgramStartedFromADescriptorIsKnownByTheNameItWasGiven
   // With /proc the file behind the descriptor is known; without it the
   // kernel knows the program only as "/dev/fd/N", and the name the program
   // was started by (its last component) stands for the file's.
+  // A descriptor of two digits, one of them 0, is a descriptor's name too.
   const struct {
     bool withoutProc;
     std::string argv0;
     std::string shown;
+    std::string descriptor;  // where the launcher opens the file; empty: wherever it lands
   } cases[] = {
-      {false, "some/where/kugel", ModuleUnderTest()},
-      {true, "some/where/kugel", "kugel"},
-      {true, "ball", "ball"},
+      {false, "some/where/kugel", ModuleUnderTest(), ""},
+      {true, "some/where/kugel", "kugel", ""},
+      {true, "ball", "ball", ""},
+      {true, "some/where/kugel", "kugel", "10"},
   };
   for (const auto& c : cases) {
     if (c.withoutProc && !procCanHide) {
       continue;
     }
-    SCOPED_TRACE(c.argv0 + (c.withoutProc ? ", without /proc" : ", with /proc"));
+    SCOPED_TRACE(c.argv0 + (c.withoutProc ? ", without /proc" : ", with /proc") +
+                 (c.descriptor.empty() ? "" : ", from descriptor " + c.descriptor));
+    std::vector<std::string> launcher = {SPHERE_E2E_LAUNCHER, "--fexecve"};
+    if (!c.descriptor.empty()) {
+      launcher.push_back(c.descriptor);
+    }
+    for (const std::string& word : {std::string("--argv0"), c.argv0, std::string("--")}) {
+      launcher.push_back(word);
+    }
     const RunOutcome outcome =
-        RunSphere({.input = "abc\r\n",
-                   .launcher = {SPHERE_E2E_LAUNCHER, "--fexecve", "--argv0", c.argv0, "--"},
-                   .inChild = [&c] {
+        RunSphere({.input = "abc\r\n", .launcher = launcher, .inChild = [&c] {
                      if (c.withoutProc && !HideProc().empty()) {
                        ::_exit(kChildSetupFailed);
                      }

@@ -1,7 +1,8 @@
 // The built program where the system gives it less than usual: system calls
-// that a seccomp filter refuses with an error other than the one that means
-// "no such handle" or "not a socket", and a stack limit just above what a
-// regular run needs. Bytes and exit codes are compared exactly.
+// that a seccomp filter refuses, with the error that means "no such handle"
+// or with another one, which tells nothing about the handle; and a stack
+// limit just above what a regular run needs. Bytes and exit codes are
+// compared exactly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/personality.h>
@@ -108,6 +109,41 @@ TEST(RefusedCall, AnErrorOtherThanNoHandleUsesTheHandle) {
   }
 }
 
+// EBADF is the answer for a descriptor that is not open: a standard handle
+// that the system calls so is no handle, whatever else would work with it.
+TEST(RefusedCall, NoSuchHandleIsTheFailedOpenOfItsStream) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const struct {
+    const char* name;
+    int descriptor;  // the one whose fcntl answers EBADF
+    const char* input;
+    std::string expectedOut;
+    const char* message;  // the report's message; nullptr: no report reaches standard error
+  } cases[] = {
+      {"standard input", 0, "5\r\n\r\n", kPrompt, "I/O error 104"},
+      {"standard output", 1, "5\r\n\r\n", "", "I/O error 105"},
+      {"standard error, an invalid number", 2, "abc\r\n", kPrompt, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome outcome =
+        RunSphere({.input = c.input, .launcher = Refusing("fcntl", EBADF, c.descriptor)});
+    if (const std::string refused = FilterRefused(outcome); !refused.empty()) {
+      GTEST_SKIP() << "the kernel refuses the seccomp filter: " << refused;
+    }
+    EXPECT_EQ(outcome.out, c.expectedOut);
+    if (c.message != nullptr) {
+      ExpectReport(outcome, "EInOutError", c.message);
+    } else {
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_EQ(outcome.signal, 0);
+    }
+  }
+}
+
 // A refused disposition of SIGPIPE or SIGXFSZ: the signal is blocked
 // instead, and the write still fails with its error.
 TEST(RefusedCall, ARefusedSignalDispositionStillReportsTheWrite) {
@@ -197,6 +233,60 @@ TEST(RefusedCall, ASocketOfUnknownKindLosesNoRecord) {
   EXPECT_EQ(stream.out, WorkedExampleOutput());
   EXPECT_EQ(stream.err, "");
   EXPECT_EQ(stream.exitCode, 0);
+}
+
+// A packet-mode pipe holding `record`, its writer gone; its reading end
+// marked O_DIRECT when `marked`, as a parent that hands it over marks it.
+// Returns the reading end.
+int PacketPipeHolding(const std::string& record, bool marked) {
+  int ends[2];
+  CheckSys(::pipe2(ends, O_DIRECT) == 0, "pipe2(O_DIRECT)");
+  if (marked) {
+    CheckSys(::fcntl(ends[0], F_SETFL, O_DIRECT) == 0, "fcntl(O_DIRECT)");
+  }
+  CheckSys(::write(ends[1], record.data(), record.size()) == static_cast<ssize_t>(record.size()),
+           "write a record");
+  ::close(ends[1]);
+  return ends[0];
+}
+
+TEST(RefusedCall, APacketModePipeOfUnknownKindLosesNoRecord) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const RunOutcome normal = RunSphere({.input = kBlankRecord});
+  ASSERT_EQ(normal.exitCode, 0) << normal.err;
+  ASSERT_NE(normal.out.find("polomer:   7.00\r\n"), std::string::npos) << normal.out;
+  const struct {
+    const char* name;
+    bool marked;
+    std::vector<std::string> launcher;
+  } cases[] = {
+      // No flags: neither the mode nor the access is known, and the
+      // descriptor is no socket.
+      {"fcntl of standard input refused", false, Refusing("fcntl", EPERM, 0)},
+      // O_DIRECT in the flags, but whether the descriptor is a pipe is not
+      // known.
+      {"fstat of standard input refused, the reading end marked", true,
+       Refusing("fstat", EPERM, 0)},
+      {"fstat of standard input refused with ENOSYS, the reading end marked", true,
+       Refusing("fstat", ENOSYS, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int in = PacketPipeHolding(kBlankRecord, c.marked);
+    const RunOutcome outcome = RunSphere({.launcher = c.launcher, .inChild = [in] {
+                                            if (::dup2(in, STDIN_FILENO) != STDIN_FILENO) {
+                                              ::_exit(kChildSetupFailed);
+                                            }
+                                          }});
+    ::close(in);
+    if (const std::string refused = FilterRefused(outcome); !refused.empty()) {
+      GTEST_SKIP() << "the kernel refuses the seccomp filter: " << refused;
+    }
+    EXPECT_EQ(outcome.out, normal.out);
+    ExpectRegularEnd(outcome);
+  }
 }
 
 // --- A stack limit just above what a regular run needs ---

@@ -324,6 +324,37 @@ void Files() {
          "waiting on a closed descriptor");
 }
 
+// Leaves ones in a large block of the stack below the caller's frame, where
+// the locals of the caller's next call will lie.
+void FillStackWithOnes() {
+  volatile std::uint8_t block[32768];
+  for (volatile std::uint8_t& byte : block) {
+    byte = 0xFF;
+  }
+}
+
+// A wait counts the descriptor it waits on and no other, whatever the stack
+// held before: the descriptor lies above closed ones, which a wait that took
+// them in as well would fail on.
+void WaitsOnItsDescriptorAlone() {
+  int ends[2];
+  Check(::pipe(ends), "pipe");
+  Check(static_cast<int>(::write(ends[1], "x", 1)), "write");
+  constexpr int kHigh = 64;
+  const int high = Check(::fcntl(ends[0], F_DUPFD, kHigh), "fcntl(F_DUPFD)");
+  int closed = 0;
+  for (int descriptor = 3; descriptor < high; ++descriptor) {
+    closed += ::fcntl(descriptor, F_GETFD) == -1 ? 1 : 0;
+  }
+  Expect(closed > 0, "a closed descriptor below the one waited on");
+  FillStackWithOnes();
+  Expect(WaitUntilReady(high, Direction::kRead) == 0,
+         "a wait for data that is there, on a stack full of ones");
+  ::close(high);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 void Pipes() {
   int ends[2];
   Check(::pipe(ends), "pipe");
@@ -364,6 +395,7 @@ void Pipes() {
   Expect(KindOf(ends[0]) == FileKind::kPipe, "a socket is a pipe");
   ::close(ends[0]);
   ::close(ends[1]);
+  WaitsOnItsDescriptorAlone();
 }
 
 // Standard input that delivers records, given the records.

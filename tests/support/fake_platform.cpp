@@ -128,6 +128,9 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
   Current.writes.push_back({handle, asked, false, false});
+  if (Current.emptyWriteCall != 0 && Current.calls == Current.emptyWriteCall) {
+    return IoOutcome{IoStatus::kDone, 0, 0};
+  }
   const std::int32_t moved = Current.shortWrite > 0 ? std::min(count, Current.shortWrite) : count;
   (handle == 2 ? Current.writtenErr : Current.writtenOut)
       .append(asked.substr(0, static_cast<std::size_t>(moved)));

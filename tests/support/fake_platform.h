@@ -1,8 +1,8 @@
 // A scripted stand-in for the platform services, for running the streams and
 // the whole program inside a test process. Input comes from a string, output
 // and the report are recorded call by call, any counted call can be made to
-// fail, and any read or write can be made to answer "not ready" as a
-// non-blocking pipe does.
+// fail, any read or write can be made to answer "not ready" as a
+// non-blocking pipe does, and any write to succeed without moving a byte.
 #pragma once
 
 #include <array>
@@ -55,6 +55,9 @@ struct FakePlatform {
   // The Nth counted call, a read or a write, answers "not ready" (1-based),
   // 0 for none.
   std::int64_t notReadyCall = 0;
+  // The Nth counted call, a write, succeeds having moved no byte (1-based),
+  // 0 for none.
+  std::int64_t emptyWriteCall = 0;
   // Every read and write answers "not ready" until its handle has been
   // waited on; after each answer with bytes the handle is not ready again.
   bool notReadyFirst = false;

@@ -115,6 +115,22 @@ TEST_F(Streams, ShortWritesAreCompleted) {
   EXPECT_EQ(IoResult, 0);
 }
 
+// A write that answers success having moved nothing would be asked again
+// for ever: the block fails instead, as a failed write does, with the number
+// of a failure the system gave no error for.
+TEST_F(Streams, AWriteThatMovesNothingFailsTheBlock) {
+  Fake().emptyWriteCall = 3;  // StdHandle, KindOf, then the first write
+  Put(std::string(200, 'a'));
+  EXPECT_EQ(IoResult, platform::error::kGeneralFailure);
+  EXPECT_EQ(Fake().WriteCallsTo(kOut), 1) << "the write that moved nothing was asked again";
+  EXPECT_EQ(OutputText.pending, 0) << "the 72 bytes after the failed block are dropped";
+  IoResult = 0;
+  Put("next");
+  DrainText(OutputText);
+  EXPECT_EQ(Fake().writtenOut, "next");
+  EXPECT_EQ(IoResult, 0);
+}
+
 // The calls after the opening ones, as (kind, handle) pairs.
 std::vector<std::pair<fake::CallKind, platform::Handle>> CallsFrom(std::size_t first) {
   std::vector<std::pair<fake::CallKind, platform::Handle>> calls;
