@@ -21,22 +21,23 @@ namespace {
 constexpr int kDividendBits = 61;
 static_assert(2 * kDigitLimit < std::uint64_t{1} << kDividendBits);
 
-struct Reciprocal {
+struct SplitMultiplier {
   std::uint64_t multiplier;
   int shift;
 };
 
-constexpr std::array<Reciprocal, 19> kReciprocals = [] {
-  std::array<Reciprocal, 19> reciprocals{};
-  for (std::size_t j = 0; j < reciprocals.size(); ++j) {
+constexpr std::array<SplitMultiplier, 19> kSplitMultipliers = [] {
+  std::array<SplitMultiplier, 19> multipliers{};
+  for (std::size_t j = 0; j < multipliers.size(); ++j) {
     const std::uint64_t divisor = kIntegerPowersOfTen[j];
     const int shift = kDividendBits + std::bit_width(divisor - 1);
     // 2^shift + divisor − 1 (its high half is below the divisor), over the divisor.
     const Uint128 scale = wide::ShiftLeft(Uint128{0, 1}, static_cast<unsigned>(shift));
     const Uint128 dividend = wide::Add(scale, Uint128{0, divisor - 1});
-    reciprocals[j] = Reciprocal{wide::Divide(dividend.high, dividend.low, divisor).quotient, shift};
+    multipliers[j] =
+        SplitMultiplier{wide::Divide(dividend.high, dividend.low, divisor).quotient, shift};
   }
-  return reciprocals;
+  return multipliers;
 }();
 
 // number ÷ 10^j for number < 2^61: quotient and remainder.
@@ -45,10 +46,10 @@ struct DecimalQuotient {
   std::uint64_t remainder;
 };
 constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
-  const Reciprocal reciprocal = kReciprocals[j];
-  const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
-                                                  static_cast<unsigned>(reciprocal.shift))
-                                     .low;
+  const SplitMultiplier split = kSplitMultipliers[j];
+  const std::uint64_t quotient =
+      wide::ShiftRight(wide::Multiply(number, split.multiplier), static_cast<unsigned>(split.shift))
+          .low;
   return DecimalQuotient{quotient, number - quotient * kIntegerPowersOfTen[j]};
 }
 
@@ -62,8 +63,8 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   // were. The digits up to gn, as a number, are the quotient by the unit of
   // gn, plus that unit when it was added.
   std::uint64_t leading = number;
-  if (count >= 0 && count < DigitString::kStored - 1) {
-    const auto j = static_cast<std::size_t>(DigitString::kStored - 1 - count);
+  if (count >= 0 && count < DigitString::kLastStored) {
+    const auto j = static_cast<std::size_t>(DigitString::kLastStored - count);
     const DecimalQuotient split = SplitAtPowerOfTen(number, j);
     const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
     number +=
@@ -96,11 +97,11 @@ FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals) {
 }
 
 ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count) {
-  const DigitString g = MakeDigits(decimal.scaled, count);
-  if (g.Digit(0) == '1') {
-    return ExponentDigits{g, 0, decimal.exponent + 1};
+  const DigitString rounded = MakeDigits(decimal.scaled, count);
+  if (rounded.Digit(0) == '1') {
+    return ExponentDigits{rounded, 0, decimal.exponent + 1};
   }
-  return ExponentDigits{g, 1, decimal.exponent};
+  return ExponentDigits{rounded, 1, decimal.exponent};
 }
 
 }  // namespace sphere

@@ -23,7 +23,9 @@ namespace sphere {
 // '0'.
 class DigitString {
  public:
-  static constexpr std::int32_t kStored = 19;
+  // g18, the last digit the string keeps: g0 … g18 are stored, every digit
+  // after it is '0'.
+  static constexpr std::int32_t kLastStored = 18;
 
   // g0 … g18 are the 19 decimal digits of number < 10^19, leading zeros
   // included.
@@ -32,11 +34,11 @@ class DigitString {
   // g0 … g18 as the number they spell.
   [[nodiscard]] constexpr std::uint64_t Number() const { return number_; }
   [[nodiscard]] constexpr char Digit(std::int32_t index) const {
-    if (index >= kStored) {
+    if (index > kLastStored) {
       return '0';
     }
     // The unit of gi is 10^(18 − i).
-    const auto unit = kIntegerPowersOfTen[static_cast<std::size_t>(kStored - 1 - index)];
+    const auto unit = kIntegerPowersOfTen[static_cast<std::size_t>(kLastStored - index)];
     return static_cast<char>('0' + number_ / unit % 10);
   }
 
@@ -83,15 +85,15 @@ constexpr bool TakesExponentForm(Extended magnitude) {
 // NormalizeDecimal(a) (s = a and E = 0 below 10),
 // g = MakeLeadingDigits(s, E + 1 + decimals).
 struct FixedDigits {
-  LeadingDigits g;
+  LeadingDigits rounded;
   std::int32_t exponent;  // E
 };
 
 // The first integer digit the fixed form shows: g0 is 1 exactly from 10^18
 // on (the scaled magnitude, below 16, keeps g below 2 × 10^18), and a g0 of
 // 0 is not shown.
-constexpr std::int32_t FirstIntegerDigit(const DigitString& g) {
-  return g.Number() >= kDigitLimit ? 0 : 1;
+constexpr std::int32_t FirstIntegerDigit(const DigitString& digits) {
+  return digits.Number() >= kDigitLimit ? 0 : 1;
 }
 
 // The digit number D of MakeDigits and the exponent E of NormalizeDecimal
@@ -133,10 +135,10 @@ inline DirectDigits DirectReduction(Extended magnitude) {
   const std::uint64_t fraction = wide::ShiftLeft(product, 128U - shift).high;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
-  const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
-  const bool single = integer < 15 * kIntegerPowersOfTen[DigitString::kStored - 2];
-  return clear ? DirectDigits{integer + (fraction >> 63), k, single, false}
-               : DirectDigits{integer, k, false, single};
+  const bool clearOfHalf = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
+  const bool oneScalingStep = integer < 15 * kIntegerPowersOfTen[DigitString::kLastStored - 1];
+  return clearOfHalf ? DirectDigits{integer + (fraction >> 63), k, oneScalingStep, false}
+                     : DirectDigits{integer, k, false, oneScalingStep};
 }
 
 // ChooseFixedDigits by the reduction to s and E, the way that serves every
@@ -157,7 +159,7 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
     if (direct.exact) {
       return FixedDigits{RoundDigits(direct.number, count), direct.exponent};
     }
-    if (direct.halfway && count < DigitString::kStored - 1) {
+    if (direct.halfway && count < DigitString::kLastStored) {
       // D is floor(X) or the next integer. Below g18 the text shows only the
       // digits up to gn rounded half up (and whether g0 is 1, which they tell
       // too): where both candidates round to the same, either will do. They
@@ -177,7 +179,7 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
 // g[first] on (g0 when it is 1, g1 otherwise), with `exponent` the power of
 // ten of that digit.
 struct ExponentDigits {
-  DigitString g;
+  DigitString rounded;
   std::int32_t first;
   std::int32_t exponent;
 };
@@ -193,27 +195,27 @@ struct TwoDecimals {
   std::int32_t zeros;          // the '0's after `integer`
   std::uint32_t fraction;      // the two decimals, below 100
 };
-inline TwoDecimals ChooseTwoDecimals(const LeadingDigits& g, std::int32_t e) {
-  const std::int32_t n = e + 1 + kUsualDecimals;
-  const std::uint64_t number = g.digits.Number();
-  TwoDecimals two{number, e + 2 - FirstIntegerDigit(g.digits), 0, 0};
-  constexpr std::int32_t kLastStored = DigitString::kStored - 1;
+inline TwoDecimals ChooseTwoDecimals(const LeadingDigits& rounded, std::int32_t exponent) {
+  constexpr std::int32_t kLastStored = DigitString::kLastStored;
+  const std::int32_t n = exponent + 1 + kUsualDecimals;
+  const std::uint64_t number = rounded.digits.Number();
+  TwoDecimals shown{number, exponent + 2 - FirstIntegerDigit(rounded.digits), 0, 0};
   if (n < kLastStored) {
     // g0 … gn, rounded at gn.
-    two.integer = g.leading / 100;
-    two.fraction = static_cast<std::uint32_t>(g.leading % 100);
+    shown.integer = rounded.leading / 100;
+    shown.fraction = static_cast<std::uint32_t>(rounded.leading % 100);
   } else if (n == kLastStored) {
-    two.integer = number / 100;
-    two.fraction = static_cast<std::uint32_t>(number % 100);
+    shown.integer = number / 100;
+    shown.fraction = static_cast<std::uint32_t>(number % 100);
   } else if (n == kLastStored + 1) {
     // g18 is the first decimal; the second, g19, is '0'.
-    two.integer = number / 10;
-    two.fraction = static_cast<std::uint32_t>(number % 10 * 10);
+    shown.integer = number / 10;
+    shown.fraction = static_cast<std::uint32_t>(number % 10 * 10);
   } else {
     // g0 … g18, then zeros up to gn.
-    two.zeros = n - kLastStored - kUsualDecimals;
+    shown.zeros = n - kLastStored - kUsualDecimals;
   }
-  return two;
+  return shown;
 }
 
 }  // namespace sphere

@@ -39,7 +39,12 @@ constexpr std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, 
 
 // The first table's entries made ready for division: kUnitDivisors[m]
 // divides by 10^m.
-inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
+inline constexpr std::array<PreparedDivisor, kPowersOfTenUnits.size()> kUnitDivisors =
+    Prepared(kPowersOfTenUnits);
+
+// The scales one entry of the first table takes alone: magnitudes below its
+// size, 32 (10^0 … 10^31). The upper edge of the usual ways' domains.
+inline constexpr std::int32_t kOneStepLimit = static_cast<std::int32_t>(kPowersOfTenUnits.size());
 
 // The powers of ten that the usual scaling step divides by: 10^1 … 10^27,
 // the exact ones, whose significands are 5^m shifted up.
@@ -48,7 +53,7 @@ inline constexpr std::size_t kExactDivisorLimit = 27;
 // For each of them, 2^192 ÷ d rounded up, less 2^128 (it lies between 2^128
 // and 2^129), where d is 10^m's significand: a × d's reciprocal to 129 bits,
 // for a below 2^64, then stands within 2^64 above a × 2^192 ÷ d.
-constexpr Uint128 ReciprocalAbove(std::uint64_t d) {
+constexpr Uint128 WideReciprocalRoundedUp(std::uint64_t d) {
   // 2^192 = 2^64 × 2^128: the first word of the quotient is 1, with 2^64 − d
   // over.
   const WideQuotient high = wide::Divide(0 - d, 0, d);
@@ -59,10 +64,10 @@ constexpr Uint128 ReciprocalAbove(std::uint64_t d) {
   return wide::Add(Uint128{high.quotient, low.quotient}, Uint128{0, 1});
 }
 
-inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kUnitReciprocals = [] {
+inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kExactDivisorReciprocals = [] {
   std::array<Uint128, kExactDivisorLimit + 1> reciprocals{};
   for (std::size_t m = 1; m <= kExactDivisorLimit; ++m) {
-    reciprocals[m] = ReciprocalAbove(kPowersOfTenUnits[m].significand);
+    reciprocals[m] = WideReciprocalRoundedUp(kPowersOfTenUnits[m].significand);
   }
   return reciprocals;
 }();
@@ -85,24 +90,26 @@ SPHERE_ALWAYS_INLINE Extended DivideMantissaByPowerOfTen(std::uint64_t mantissa,
   const int shift = std::countl_zero(mantissa);
   const std::uint64_t a = mantissa << shift;
   const Extended divisor = kPowersOfTenUnits[m];
-  const Uint128 reciprocal = kUnitReciprocals[m];
+  const Uint128 reciprocal = kExactDivisorReciprocals[m];
   const Uint128 low = wide::Multiply(a, reciprocal.low);
   const Uint128 high = wide::Multiply(a, reciprocal.high);
   // P's bits 64 to 127 and 128 to 191; bit 192 is set exactly where a ≥ d.
   const std::uint64_t middle = high.low + low.high;
   const std::uint64_t top = high.high + a + static_cast<std::uint64_t>(middle < high.low);
-  const auto halved = static_cast<std::uint64_t>(a >= divisor.significand);
-  const std::uint64_t significand = halved != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
-  const std::uint64_t round = halved != 0 ? top & 1 : middle >> 63;
+  const auto reachesDivisor = static_cast<std::uint64_t>(a >= divisor.significand);
+  const std::uint64_t significand =
+      reachesDivisor != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
+  const std::uint64_t round = reachesDivisor != 0 ? top & 1 : middle >> 63;
   return steps::RoundAndPackNormal(false,
                                    kExtendedBias + 63 - shift - ExponentOf(divisor) +
-                                       kExtendedBias - 1 + static_cast<std::int32_t>(halved),
+                                       kExtendedBias - 1 +
+                                       static_cast<std::int32_t>(reachesDivisor),
                                    significand, (round << 63) | 1);
 }
 
 // A twin of ApplyDecimalExponent: the same value as
 // ApplyDecimalExponent(FromUnsigned(mantissa), n) for every mantissa and
-// −27 ≤ n < 32: the one step by the first table's entry, in place, and no
+// −27 ≤ n < kOneStepLimit (32): the one step by the first table's entry, in place, and no
 // fault to check, since none can arise there (a product stays below
 // 2^(64 + 104), a quotient above 2^−90). The parser sends every other n to
 // ApplyDecimalExponent itself.

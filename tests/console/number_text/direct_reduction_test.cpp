@@ -65,7 +65,7 @@ TEST(DirectReduction, MarginProofHolds) {
       EXPECT_FALSE(direct.exact || direct.halfway) << support::Hex(a);
       continue;
     }
-    const std::uint64_t d = general.g.digits.Number();
+    const std::uint64_t d = general.rounded.digits.Number();
     const ExactProduct x = ExactX(a, general.exponent);
     // D is floor(X) or the next integer, always.
     ASSERT_TRUE(d == x.integer || d == x.integer + 1) << support::Hex(a);
@@ -75,8 +75,8 @@ TEST(DirectReduction, MarginProofHolds) {
       widest = distance;
     }
     // What the direct reduction claims.
-    const bool single = x.integer < 15 * kIntegerPowersOfTen[17];
-    EXPECT_EQ(direct.exact, single && distance >= margin) << support::Hex(a);
+    const bool oneScalingStep = x.integer < 15 * kIntegerPowersOfTen[17];
+    EXPECT_EQ(direct.exact, oneScalingStep && distance >= margin) << support::Hex(a);
     if (direct.exact) {
       EXPECT_EQ(direct.number, d) << support::Hex(a);
     } else if (direct.halfway) {
