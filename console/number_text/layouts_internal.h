@@ -20,7 +20,7 @@ inline constexpr std::int32_t kMaxIntegerDigits = kFirstExponentFormE + 1;
 // The longest fixed form, a sign, the integer digits, the point and the
 // decimals, fills a formatted text exactly; the exponent form and the
 // special texts are shorter. The text builder checks its writes against
-// this bound in debug builds.
+// this bound where the asserts are compiled in (the sanitizer build).
 static_assert(1 + kMaxIntegerDigits + 1 + kMaxDecimals == kMaxFormattedLength);
 
 // The significant digits the exponent form shows in a field of `width`:
