@@ -1,5 +1,6 @@
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "arithmetic/extended.h"
@@ -18,6 +19,7 @@ namespace {
 // shifted right by 61 + l is n / 10^j rounded down for every n < 2^61, since
 // 2^(61+l) ≤ m × 10^j < 2^(61+l) + 10^j ≤ 2^(61+l) + 2^l (Granlund and
 // Montgomery, "Division by invariant integers using multiplication", 4.2).
+// RoundDigits' numbers, below 2 × 10^18, lie in that domain.
 constexpr int kDividendBits = 61;
 static_assert(2 * kDigitLimit < std::uint64_t{1} << kDividendBits);
 
@@ -53,6 +55,31 @@ constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j)
   return DecimalQuotient{quotient, number - quotient * kIntegerPowersOfTen[j]};
 }
 
+// The bound above, entry by entry: m × 10^j less 2^shift lies in [0, 2^l].
+// And at the domain's end, n = 2^61 − 1 and the last n below 2^61 that is one
+// short of a multiple of 10^j (where the product comes nearest the next
+// quotient) split as the division does.
+static_assert([] {
+  for (std::size_t j = 0; j < kSplitMultipliers.size(); ++j) {
+    const std::uint64_t divisor = kIntegerPowersOfTen[j];
+    const SplitMultiplier split = kSplitMultipliers[j];
+    const Uint128 excess =
+        wide::Subtract(wide::Multiply(split.multiplier, divisor),
+                       wide::ShiftLeft(Uint128{0, 1}, static_cast<unsigned>(split.shift)));
+    if (excess.high != 0 || excess.low > std::uint64_t{1} << (split.shift - kDividendBits)) {
+      return false;
+    }
+    constexpr std::uint64_t kLast = (std::uint64_t{1} << kDividendBits) - 1;
+    for (const std::uint64_t n : {kLast, kLast / divisor * divisor - 1}) {
+      const DecimalQuotient parts = SplitAtPowerOfTen(n, j);
+      if (parts.quotient != n / divisor || parts.remainder != n % divisor) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
+
 }  // namespace
 
 LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
@@ -75,13 +102,10 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
 }
 
 LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
-  // s × 10^17 rounded to the extended format, then to an integer.
-  std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
-  if (number >= 2 * kDigitLimit) {
-    // Only for an s of 20 or more: g0 is 1, and g1 … g18 keep the last 18
-    // digits of the rest.
-    number = kDigitLimit + (number - kDigitLimit) % kDigitLimit;
-  }
+  // s × 10^17 rounded to the extended format, then to an integer: for s
+  // below 16, at most 16 × 10^17, so g0 is 0 or 1.
+  const std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
+  assert(number <= 16 * kIntegerPowersOfTen[17]);
   return RoundDigits(number, count);
 }
 

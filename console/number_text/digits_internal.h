@@ -111,7 +111,8 @@ constexpr std::int32_t FirstIntegerDigit(const DigitString& digits) {
 // DirectReduction.MarginProofHolds (direct_reduction_test.cpp) checks each
 // claim against the exact X and the general way's D.
 struct DirectDigits {
-  std::uint64_t number;   // D when exact, floor(X) when halfway
+  std::uint64_t nearest;  // the integer nearest X: D where `exact`
+  std::uint64_t floor;    // floor(X): D or D − 1 where `halfway`
   std::int32_t exponent;  // E
   bool exact;
   bool halfway;
@@ -123,7 +124,7 @@ inline constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
 inline DirectDigits DirectReduction(Extended magnitude) {
   const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
   if (binary < kFirstDirectExponent || binary > kLastDirectExponent) {
-    return DirectDigits{0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
+    return DirectDigits{0, 0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
   }
   // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
   // k is 0 as in the formula: no scaling.
@@ -135,10 +136,13 @@ inline DirectDigits DirectReduction(Extended magnitude) {
   const std::uint64_t fraction = wide::ShiftLeft(product, 128U - shift).high;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
+  // The margin lies between the proof's bound and 0.11, in units of 2^−64.
+  static_assert(wide::Multiply(kMargin, 1000).high >= 106 &&
+                wide::Multiply(kMargin, 100).high < 11);
   const bool clearOfHalf = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
-  const bool oneScalingStep = integer < 15 * kIntegerPowersOfTen[DigitString::kLastStored - 1];
-  return clearOfHalf ? DirectDigits{integer + (fraction >> 63), k, oneScalingStep, false}
-                     : DirectDigits{integer, k, false, oneScalingStep};
+  const bool oneScalingStep = integer < 15 * kIntegerPowersOfTen[17];  // s below 16
+  return DirectDigits{integer + (fraction >> 63), integer, k, clearOfHalf && oneScalingStep,
+                      !clearOfHalf && oneScalingStep};
 }
 
 // ChooseFixedDigits by the reduction to s and E, the way that serves every
@@ -157,15 +161,15 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
     const DirectDigits direct = DirectReduction(magnitude);
     const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
     if (direct.exact) {
-      return FixedDigits{RoundDigits(direct.number, count), direct.exponent};
+      return FixedDigits{RoundDigits(direct.nearest, count), direct.exponent};
     }
     if (direct.halfway && count < DigitString::kLastStored) {
       // D is floor(X) or the next integer. Below g18 the text shows only the
       // digits up to gn rounded half up (and whether g0 is 1, which they tell
       // too): where both candidates round to the same, either will do. They
       // differ only when floor(X) ends in 499…9 after gn.
-      const LeadingDigits low = RoundDigits(direct.number, count);
-      const LeadingDigits high = RoundDigits(direct.number + 1, count);
+      const LeadingDigits low = RoundDigits(direct.floor, count);
+      const LeadingDigits high = RoundDigits(direct.floor + 1, count);
       if (low.leading == high.leading) {
         return FixedDigits{low, direct.exponent};
       }

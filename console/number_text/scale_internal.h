@@ -72,6 +72,34 @@ inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kExactDivisorRecipr
   return reciprocals;
 }();
 
+// What the division below takes from the tables, entry by entry: 10^m is
+// exact, its significand 5^m shifted up to the top bit, with 5^m below 2^63;
+// and 2^128 + r is 2^192 ÷ d rounded up, never exact, so that
+// (2^128 + r) × d exceeds 2^192 by 1 to d − 1.
+static_assert([] {
+  std::uint64_t five = 1;  // 5^m
+  for (std::size_t m = 1; m <= kExactDivisorLimit; ++m) {
+    five *= 5;
+    const Extended power = kPowersOfTenUnits[m];
+    const std::uint64_t d = power.significand;
+    const int width = std::bit_width(five);
+    if (five >= std::uint64_t{1} << 63 || d != five << (64 - width) ||
+        ExponentOf(power) != kExtendedBias + static_cast<int>(m) + width - 1) {
+      return false;
+    }
+    // (2^128 + r) × d, word by word from the lowest.
+    const Uint128 r = kExactDivisorReciprocals[m];
+    const Uint128 low = wide::Multiply(r.low, d);
+    const Uint128 high = wide::Multiply(r.high, d);
+    const Uint128 middle = wide::Add(Uint128{0, low.high}, Uint128{0, high.low});
+    const Uint128 top = wide::Add(Uint128{0, high.high}, Uint128{0, d + middle.high});
+    if (top != Uint128{1, 0} || middle.low != 0 || low.low == 0 || low.low >= d) {
+      return false;
+    }
+  }
+  return true;
+}());
+
 // FromUnsigned(mantissa) ÷ 10^m rounded once, for mantissa > 0 and
 // 1 ≤ m ≤ 27, by two products in place of a division. With a the mantissa
 // shifted up to 64 bits and d the divisor's significand, P = a × (2^128 + r)

@@ -74,15 +74,17 @@ TEST(DirectReduction, MarginProofHolds) {
     if (d != nearest && distance > widest) {
       widest = distance;
     }
-    // What the direct reduction claims.
+    // What the direct reduction claims: floor(X) and the integer nearest X
+    // always, and that the latter is D where it says `exact`.
     const bool oneScalingStep = x.integer < 15 * kIntegerPowersOfTen[17];
+    EXPECT_EQ(direct.floor, x.integer) << support::Hex(a);
+    EXPECT_EQ(direct.nearest, nearest) << support::Hex(a);
     EXPECT_EQ(direct.exact, oneScalingStep && distance >= margin) << support::Hex(a);
+    EXPECT_EQ(direct.halfway, oneScalingStep && distance < margin) << support::Hex(a);
     if (direct.exact) {
-      EXPECT_EQ(direct.number, d) << support::Hex(a);
-    } else if (direct.halfway) {
-      EXPECT_EQ(direct.number, x.integer) << support::Hex(a);
-      ++halfway;
+      EXPECT_EQ(direct.nearest, d) << support::Hex(a);
     }
+    halfway += direct.halfway ? 1 : 0;
   }
   // The two roundings together stay within the bound the proof gives them;
   // the draws reach the margin's band often enough to show something.
