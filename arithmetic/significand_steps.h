@@ -114,6 +114,11 @@ constexpr WideQuotient DivideByReciprocal(std::uint64_t high, std::uint64_t low,
   return WideQuotient{quotient, remainder};
 }
 
+// The largest sum of two exponent fields whose product RoundedProductToUnsigned
+// takes in one step: a product below 2^61, so that its rounding to an integer
+// needs no look at the 64-bit edge. The upper edge of that usual way's domain.
+inline constexpr std::int32_t kLastOneStepExponentSum = 2 * kExtendedBias + 59;
+
 }  // namespace steps
 
 // --- the fast entries ---

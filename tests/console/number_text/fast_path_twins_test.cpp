@@ -374,7 +374,7 @@ Outcome ParseRealRow(Draw& draw) {
 // to that end and to products next to one half; just outside, products up
 // to 2^64, zeros and subnormals, which take the general way.
 Outcome RoundedProductRow(Draw& draw) {
-  constexpr std::int32_t kLastSum = 2 * kExtendedBias + 59;
+  constexpr std::int32_t kLastSum = steps::kLastOneStepExponentSum;
   const std::int32_t sum =
       static_cast<std::int32_t>(draw.OneIn(8) ? EdgeBetween(draw, kLastSum + 1, kLastSum + 3)
                                               : EdgeBetween(draw, 2 * kExtendedBias - 3, kLastSum));
