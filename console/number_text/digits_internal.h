@@ -26,6 +26,8 @@ class DigitString {
   // g18, the last digit the string keeps: g0 … g18 are stored, every digit
   // after it is '0'.
   static constexpr std::int32_t kLastStored = 18;
+  // The unit of g0, 10^18: g0 is 1 from there on.
+  static_assert(kDigitLimit == kIntegerPowersOfTen[kLastStored]);
 
   // g0 … g18 are the 19 decimal digits of number < 10^19, leading zeros
   // included.
@@ -82,8 +84,9 @@ constexpr bool TakesExponentForm(Extended magnitude) {
 
 // The digits of the fixed form of a canonical finite magnitude a below
 // 2^120 with `decimals` decimals (0 … 216): with s and E those of
-// NormalizeDecimal(a) (s = a and E = 0 below 10),
-// g = MakeLeadingDigits(s, E + 1 + decimals).
+// NormalizeDecimal(a) (s = a and E = 0 below 10), the digit string g
+// rounded at its last shown digit: rounded = MakeLeadingDigits(s, E + 1 +
+// decimals).
 struct FixedDigits {
   LeadingDigits rounded;
   std::int32_t exponent;  // E
@@ -179,9 +182,9 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
 }
 
 // The digits of the exponent form with `count` significant digits (2 … 18),
-// from s and E of NormalizeDecimal: g = MakeDigits(s, count), shown from
-// g[first] on (g0 when it is 1, g1 otherwise), with `exponent` the power of
-// ten of that digit.
+// from s and E of NormalizeDecimal: rounded = MakeDigits(s, count), shown
+// from its digit `first` on (g0 when it is 1, g1 otherwise), with `exponent`
+// the power of ten of that digit.
 struct ExponentDigits {
   DigitString rounded;
   std::int32_t first;
