@@ -59,7 +59,10 @@ inline constexpr Extended kDefaultNaN = MakeExtended(true, 0x7FFF, 0xC0000000000
 // give the default NaN and set kInvalid; a finite non-zero value over zero
 // gives a signed infinity and sets kZeroDivide; a rounded result beyond the
 // finite range gives a signed infinity and sets kOverflow. Results below the
-// normal range are subnormal or zero (kUnderflow when inexact).
+// normal range are subnormal or zero; kUnderflow is set, as the x87 unit sets
+// it, for a result that is inexact and tiny after rounding: below 2^−16382
+// even when rounded to 64 bits with an unbounded exponent (a result that
+// only the rounding lifts to the smallest normal is not tiny).
 Extended Multiply(Extended a, Extended b, unsigned& flags);
 Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
@@ -87,7 +90,9 @@ constexpr Extended FromUnsigned(std::uint64_t value) {
 // a rounded to a double, nearest with ties to even. A finite a whose rounded
 // magnitude would exceed the largest double (|a| ≥ 2^1024 − 2^970) gives a
 // signed infinity and sets kOverflow; infinities and NaNs (made quiet) pass
-// unchanged, a signaling NaN setting kInvalid.
+// unchanged, a signaling NaN setting kInvalid. kUnderflow is set for a result
+// that is inexact and tiny after rounding (below 2^−1022 even when rounded
+// to 53 bits with an unbounded exponent), as the x87 unit's store sets it.
 double ToDouble(Extended a, unsigned& flags);
 
 // The integral value of a when 0 ≤ a < 2^64 and a is integral, exact; 0 when

@@ -88,13 +88,13 @@ SPHERE_ALWAYS_INLINE constexpr ProductSignificand MultiplySignificands(std::uint
 // takes it: floor((2^128 − 1) / divisor) − 2^64, the quotient of
 // ~divisor:~0 (which is 2^128 − 1 less 2^64 × divisor, its high half below
 // the divisor).
-constexpr std::uint64_t Reciprocal(std::uint64_t divisor) {
+constexpr std::uint64_t DivisionReciprocal(std::uint64_t divisor) {
   return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
 }
 
 // A twin of wide::Divide: the same quotient and remainder as
 // wide::Divide(high, low, divisor) (and wide::portable::Divide) for a
-// divisor with its top bit set, its Reciprocal, and high < divisor. Two
+// divisor with its top bit set, its DivisionReciprocal, and high < divisor. Two
 // multiplications and a correction in place of a division instruction
 // (Möller and Granlund, "Improved division by invariant integers",
 // algorithm 4).
@@ -114,11 +114,16 @@ constexpr WideQuotient DivideByReciprocal(std::uint64_t high, std::uint64_t low,
   return WideQuotient{quotient, remainder};
 }
 
+// The largest sum of two exponent fields whose product RoundedProductToUnsigned
+// takes in one step: a product below 2^61, so that its rounding to an integer
+// needs no look at the 64-bit edge. The upper edge of that usual way's domain.
+inline constexpr std::int32_t kLastOneStepExponentSum = 2 * kExtendedBias + 59;
+
 }  // namespace steps
 
 // --- the fast entries ---
 
-// A divisor made ready for many divisions: with the Reciprocal of its
+// A divisor made ready for many divisions: with the DivisionReciprocal of its
 // significand when it is normal (0 otherwise). Made at compile time for a
 // constant divisor.
 struct PreparedDivisor {
@@ -129,7 +134,7 @@ constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
   const std::uint16_t exponent = ExponentOf(divisor);
   const std::uint64_t significand = divisor.significand;
   const bool normal = exponent != 0 && exponent != kExtendedMaxExponent && (significand >> 63) != 0;
-  return PreparedDivisor{divisor, normal ? steps::Reciprocal(significand) : 0};
+  return PreparedDivisor{divisor, normal ? steps::DivisionReciprocal(significand) : 0};
 }
 
 // A twin of Divide: the same value and the same flags as

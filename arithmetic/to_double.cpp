@@ -37,7 +37,14 @@ double ToDouble(Extended a, unsigned& flags) {
       static_cast<std::int64_t>(n.exponent) - kExtendedBias + detail::binary64::kBias;
   // Keep 53 bits of a normal result, fewer of a subnormal one.
   const std::int64_t drop = exponent >= 1 ? 11 : 11 + 1 - exponent;
+  // Tiny as the x87 unit decides it, after rounding: below 2^−1022 even when
+  // rounded to 53 bits with an unbounded exponent. Just below 2^−1022 (the
+  // field 0 before the clamp), 53 ones that round up reach it: not tiny.
+  bool tiny = false;
   if (exponent < 1) {
+    const std::uint64_t unbounded = n.significand >> 11;
+    tiny = exponent < 0 ||
+           (unbounded + detail::RoundingIncrement(unbounded, n.significand << 53)) >> 53 == 0;
     exponent = 0;
   }
   // The bits kept, and those dropped as RoundingIncrement takes them: the
@@ -50,8 +57,8 @@ double ToDouble(Extended a, unsigned& flags) {
   } else if (drop == 64) {
     dropped = n.significand;
   }
-  if (dropped != 0) {
-    flags |= exponent == 0 ? fp::kUnderflow : 0U;
+  if (dropped != 0 && tiny) {
+    flags |= fp::kUnderflow;  // tiny and inexact
   }
   kept += detail::RoundingIncrement(kept, dropped);
   if (kept == (std::uint64_t{1} << 53)) {

@@ -4,7 +4,8 @@
 # for a bounded time on its seed corpus in fuzz/corpus/<name>, two at a time
 # (each on a core of its own). New inputs go to a scratch
 # corpus, a failing input to build-fuzz/artifacts/. Any finding fails the
-# run.
+# run; the asserts are compiled in (the preset's Release flags leave out
+# NDEBUG), so a failed one is a finding too.
 # Installs nothing: tools/install-deps.sh does that.
 # Usage: tools/run-fuzzers.sh [seconds per harness, default 45]
 set -euo pipefail

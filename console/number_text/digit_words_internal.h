@@ -51,11 +51,11 @@ static_assert([] {
 // runs of digits go out a word at a time.
 class DigitWords {
  public:
-  explicit DigitWords(const DigitString& g) {
+  explicit DigitWords(const DigitString& digits) {
     // The groups of four digits come each straight from the number, side by
     // side rather than one after the other.
     constexpr std::uint64_t kGroup = 10000;
-    const std::uint64_t number = g.Number();                          // below 10^19
+    const std::uint64_t number = digits.Number();                     // below 10^19
     words_[0] = LaneDigits(number / 1000000000000000U |               // g0 … g3
                            (number / 100000000000U % kGroup) << 32);  // g4 … g7
     words_[1] = LaneDigits(number / 10000000U % kGroup |              // g8 … g11

@@ -1,5 +1,6 @@
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 
 #include "arithmetic/extended.h"
@@ -18,25 +19,27 @@ namespace {
 // shifted right by 61 + l is n / 10^j rounded down for every n < 2^61, since
 // 2^(61+l) ≤ m × 10^j < 2^(61+l) + 10^j ≤ 2^(61+l) + 2^l (Granlund and
 // Montgomery, "Division by invariant integers using multiplication", 4.2).
+// RoundDigits' numbers, below 2 × 10^18, lie in that domain.
 constexpr int kDividendBits = 61;
 static_assert(2 * kDigitLimit < std::uint64_t{1} << kDividendBits);
 
-struct Reciprocal {
+struct SplitMultiplier {
   std::uint64_t multiplier;
   int shift;
 };
 
-constexpr std::array<Reciprocal, 19> kReciprocals = [] {
-  std::array<Reciprocal, 19> reciprocals{};
-  for (std::size_t j = 0; j < reciprocals.size(); ++j) {
+constexpr std::array<SplitMultiplier, 19> kSplitMultipliers = [] {
+  std::array<SplitMultiplier, 19> multipliers{};
+  for (std::size_t j = 0; j < multipliers.size(); ++j) {
     const std::uint64_t divisor = kIntegerPowersOfTen[j];
     const int shift = kDividendBits + std::bit_width(divisor - 1);
     // 2^shift + divisor − 1 (its high half is below the divisor), over the divisor.
     const Uint128 scale = wide::ShiftLeft(Uint128{0, 1}, static_cast<unsigned>(shift));
     const Uint128 dividend = wide::Add(scale, Uint128{0, divisor - 1});
-    reciprocals[j] = Reciprocal{wide::Divide(dividend.high, dividend.low, divisor).quotient, shift};
+    multipliers[j] =
+        SplitMultiplier{wide::Divide(dividend.high, dividend.low, divisor).quotient, shift};
   }
-  return reciprocals;
+  return multipliers;
 }();
 
 // number ÷ 10^j for number < 2^61: quotient and remainder.
@@ -45,12 +48,37 @@ struct DecimalQuotient {
   std::uint64_t remainder;
 };
 constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
-  const Reciprocal reciprocal = kReciprocals[j];
-  const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
-                                                  static_cast<unsigned>(reciprocal.shift))
-                                     .low;
+  const SplitMultiplier split = kSplitMultipliers[j];
+  const std::uint64_t quotient =
+      wide::ShiftRight(wide::Multiply(number, split.multiplier), static_cast<unsigned>(split.shift))
+          .low;
   return DecimalQuotient{quotient, number - quotient * kIntegerPowersOfTen[j]};
 }
+
+// The bound above, entry by entry: m × 10^j less 2^shift lies in [0, 2^l].
+// And at the domain's end, n = 2^61 − 1 and the last n below 2^61 that is one
+// short of a multiple of 10^j (where the product comes nearest the next
+// quotient) split as the division does.
+static_assert([] {
+  for (std::size_t j = 0; j < kSplitMultipliers.size(); ++j) {
+    const std::uint64_t divisor = kIntegerPowersOfTen[j];
+    const SplitMultiplier split = kSplitMultipliers[j];
+    const Uint128 excess =
+        wide::Subtract(wide::Multiply(split.multiplier, divisor),
+                       wide::ShiftLeft(Uint128{0, 1}, static_cast<unsigned>(split.shift)));
+    if (excess.high != 0 || excess.low > std::uint64_t{1} << (split.shift - kDividendBits)) {
+      return false;
+    }
+    constexpr std::uint64_t kLast = (std::uint64_t{1} << kDividendBits) - 1;
+    for (const std::uint64_t n : {kLast, kLast / divisor * divisor - 1}) {
+      const DecimalQuotient parts = SplitAtPowerOfTen(n, j);
+      if (parts.quotient != n / divisor || parts.remainder != n % divisor) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
 
 }  // namespace
 
@@ -62,8 +90,8 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   // were. The digits up to gn, as a number, are the quotient by the unit of
   // gn, plus that unit when it was added.
   std::uint64_t leading = number;
-  if (count >= 0 && count < DigitString::kStored - 1) {
-    const auto j = static_cast<std::size_t>(DigitString::kStored - 1 - count);
+  if (count >= 0 && count < DigitString::kLastStored) {
+    const auto j = static_cast<std::size_t>(DigitString::kLastStored - count);
     const DecimalQuotient split = SplitAtPowerOfTen(number, j);
     const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
     number +=
@@ -74,13 +102,10 @@ LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
 }
 
 LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
-  // s × 10^17 rounded to the extended format, then to an integer.
-  std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
-  if (number >= 2 * kDigitLimit) {
-    // Only for an s of 20 or more: g0 is 1, and g1 … g18 keep the last 18
-    // digits of the rest.
-    number = kDigitLimit + (number - kDigitLimit) % kDigitLimit;
-  }
+  // s × 10^17 rounded to the extended format, then to an integer: for s
+  // below 16, at most 16 × 10^17, so g0 is 0 or 1.
+  const std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
+  assert(number <= 16 * kIntegerPowersOfTen[17]);
   return RoundDigits(number, count);
 }
 
@@ -96,11 +121,11 @@ FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals) {
 }
 
 ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count) {
-  const DigitString g = MakeDigits(decimal.scaled, count);
-  if (g.Digit(0) == '1') {
-    return ExponentDigits{g, 0, decimal.exponent + 1};
+  const DigitString rounded = MakeDigits(decimal.scaled, count);
+  if (rounded.Digit(0) == '1') {
+    return ExponentDigits{rounded, 0, decimal.exponent + 1};
   }
-  return ExponentDigits{g, 1, decimal.exponent};
+  return ExponentDigits{rounded, 1, decimal.exponent};
 }
 
 }  // namespace sphere

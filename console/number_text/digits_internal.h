@@ -23,7 +23,11 @@ namespace sphere {
 // '0'.
 class DigitString {
  public:
-  static constexpr std::int32_t kStored = 19;
+  // g18, the last digit the string keeps: g0 … g18 are stored, every digit
+  // after it is '0'.
+  static constexpr std::int32_t kLastStored = 18;
+  // The unit of g0, 10^18: g0 is 1 from there on.
+  static_assert(kDigitLimit == kIntegerPowersOfTen[kLastStored]);
 
   // g0 … g18 are the 19 decimal digits of number < 10^19, leading zeros
   // included.
@@ -32,11 +36,11 @@ class DigitString {
   // g0 … g18 as the number they spell.
   [[nodiscard]] constexpr std::uint64_t Number() const { return number_; }
   [[nodiscard]] constexpr char Digit(std::int32_t index) const {
-    if (index >= kStored) {
+    if (index > kLastStored) {
       return '0';
     }
     // The unit of gi is 10^(18 − i).
-    const auto unit = kIntegerPowersOfTen[static_cast<std::size_t>(kStored - 1 - index)];
+    const auto unit = kIntegerPowersOfTen[static_cast<std::size_t>(kLastStored - index)];
     return static_cast<char>('0' + number_ / unit % 10);
   }
 
@@ -80,18 +84,19 @@ constexpr bool TakesExponentForm(Extended magnitude) {
 
 // The digits of the fixed form of a canonical finite magnitude a below
 // 2^120 with `decimals` decimals (0 … 216): with s and E those of
-// NormalizeDecimal(a) (s = a and E = 0 below 10),
-// g = MakeLeadingDigits(s, E + 1 + decimals).
+// NormalizeDecimal(a) (s = a and E = 0 below 10), the digit string g
+// rounded at its last shown digit: rounded = MakeLeadingDigits(s, E + 1 +
+// decimals).
 struct FixedDigits {
-  LeadingDigits g;
+  LeadingDigits rounded;
   std::int32_t exponent;  // E
 };
 
 // The first integer digit the fixed form shows: g0 is 1 exactly from 10^18
 // on (the scaled magnitude, below 16, keeps g below 2 × 10^18), and a g0 of
 // 0 is not shown.
-constexpr std::int32_t FirstIntegerDigit(const DigitString& g) {
-  return g.Number() >= kDigitLimit ? 0 : 1;
+constexpr std::int32_t FirstIntegerDigit(const DigitString& digits) {
+  return digits.Number() >= kDigitLimit ? 0 : 1;
 }
 
 // The digit number D of MakeDigits and the exponent E of NormalizeDecimal
@@ -109,7 +114,8 @@ constexpr std::int32_t FirstIntegerDigit(const DigitString& g) {
 // DirectReduction.MarginProofHolds (direct_reduction_test.cpp) checks each
 // claim against the exact X and the general way's D.
 struct DirectDigits {
-  std::uint64_t number;   // D when exact, floor(X) when halfway
+  std::uint64_t nearest;  // the integer nearest X: D where `exact`
+  std::uint64_t floor;    // floor(X): D or D − 1 where `halfway`
   std::int32_t exponent;  // E
   bool exact;
   bool halfway;
@@ -121,7 +127,7 @@ inline constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
 inline DirectDigits DirectReduction(Extended magnitude) {
   const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
   if (binary < kFirstDirectExponent || binary > kLastDirectExponent) {
-    return DirectDigits{0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
+    return DirectDigits{0, 0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
   }
   // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
   // k is 0 as in the formula: no scaling.
@@ -133,10 +139,13 @@ inline DirectDigits DirectReduction(Extended magnitude) {
   const std::uint64_t fraction = wide::ShiftLeft(product, 128U - shift).high;
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
   constexpr std::uint64_t kMargin = ~std::uint64_t{0} / 100 * 11;  // just below 0.11
-  const bool clear = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
-  const bool single = integer < 15 * kIntegerPowersOfTen[DigitString::kStored - 2];
-  return clear ? DirectDigits{integer + (fraction >> 63), k, single, false}
-               : DirectDigits{integer, k, false, single};
+  // The margin lies between the proof's bound and 0.11, in units of 2^−64.
+  static_assert(wide::Multiply(kMargin, 1000).high >= 106 &&
+                wide::Multiply(kMargin, 100).high < 11);
+  const bool clearOfHalf = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
+  const bool oneScalingStep = integer < 15 * kIntegerPowersOfTen[17];  // s below 16
+  return DirectDigits{integer + (fraction >> 63), integer, k, clearOfHalf && oneScalingStep,
+                      !clearOfHalf && oneScalingStep};
 }
 
 // ChooseFixedDigits by the reduction to s and E, the way that serves every
@@ -155,15 +164,15 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
     const DirectDigits direct = DirectReduction(magnitude);
     const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
     if (direct.exact) {
-      return FixedDigits{RoundDigits(direct.number, count), direct.exponent};
+      return FixedDigits{RoundDigits(direct.nearest, count), direct.exponent};
     }
-    if (direct.halfway && count < DigitString::kStored - 1) {
+    if (direct.halfway && count < DigitString::kLastStored) {
       // D is floor(X) or the next integer. Below g18 the text shows only the
       // digits up to gn rounded half up (and whether g0 is 1, which they tell
       // too): where both candidates round to the same, either will do. They
       // differ only when floor(X) ends in 499…9 after gn.
-      const LeadingDigits low = RoundDigits(direct.number, count);
-      const LeadingDigits high = RoundDigits(direct.number + 1, count);
+      const LeadingDigits low = RoundDigits(direct.floor, count);
+      const LeadingDigits high = RoundDigits(direct.floor + 1, count);
       if (low.leading == high.leading) {
         return FixedDigits{low, direct.exponent};
       }
@@ -173,11 +182,11 @@ inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) 
 }
 
 // The digits of the exponent form with `count` significant digits (2 … 18),
-// from s and E of NormalizeDecimal: g = MakeDigits(s, count), shown from
-// g[first] on (g0 when it is 1, g1 otherwise), with `exponent` the power of
-// ten of that digit.
+// from s and E of NormalizeDecimal: rounded = MakeDigits(s, count), shown
+// from its digit `first` on (g0 when it is 1, g1 otherwise), with `exponent`
+// the power of ten of that digit.
 struct ExponentDigits {
-  DigitString g;
+  DigitString rounded;
   std::int32_t first;
   std::int32_t exponent;
 };
@@ -193,27 +202,27 @@ struct TwoDecimals {
   std::int32_t zeros;          // the '0's after `integer`
   std::uint32_t fraction;      // the two decimals, below 100
 };
-inline TwoDecimals ChooseTwoDecimals(const LeadingDigits& g, std::int32_t e) {
-  const std::int32_t n = e + 1 + kUsualDecimals;
-  const std::uint64_t number = g.digits.Number();
-  TwoDecimals two{number, e + 2 - FirstIntegerDigit(g.digits), 0, 0};
-  constexpr std::int32_t kLastStored = DigitString::kStored - 1;
+inline TwoDecimals ChooseTwoDecimals(const LeadingDigits& rounded, std::int32_t exponent) {
+  constexpr std::int32_t kLastStored = DigitString::kLastStored;
+  const std::int32_t n = exponent + 1 + kUsualDecimals;
+  const std::uint64_t number = rounded.digits.Number();
+  TwoDecimals shown{number, exponent + 2 - FirstIntegerDigit(rounded.digits), 0, 0};
   if (n < kLastStored) {
     // g0 … gn, rounded at gn.
-    two.integer = g.leading / 100;
-    two.fraction = static_cast<std::uint32_t>(g.leading % 100);
+    shown.integer = rounded.leading / 100;
+    shown.fraction = static_cast<std::uint32_t>(rounded.leading % 100);
   } else if (n == kLastStored) {
-    two.integer = number / 100;
-    two.fraction = static_cast<std::uint32_t>(number % 100);
+    shown.integer = number / 100;
+    shown.fraction = static_cast<std::uint32_t>(number % 100);
   } else if (n == kLastStored + 1) {
     // g18 is the first decimal; the second, g19, is '0'.
-    two.integer = number / 10;
-    two.fraction = static_cast<std::uint32_t>(number % 10 * 10);
+    shown.integer = number / 10;
+    shown.fraction = static_cast<std::uint32_t>(number % 10 * 10);
   } else {
     // g0 … g18, then zeros up to gn.
-    two.zeros = n - kLastStored - kUsualDecimals;
+    shown.zeros = n - kLastStored - kUsualDecimals;
   }
-  return two;
+  return shown;
 }
 
 }  // namespace sphere

@@ -39,9 +39,9 @@ void Compose(TextBuilder& out, Extended value, std::int32_t width, std::int32_t 
   decimals = std::min(decimals, kMaxDecimals);
   const FixedDigits digits = ChooseFixedDigits(magnitude, decimals);
   if (decimals == kUsualDecimals) {
-    TwoDecimalsForm(out, negative, ChooseTwoDecimals(digits.g, digits.exponent), width);
+    TwoDecimalsForm(out, negative, ChooseTwoDecimals(digits.rounded, digits.exponent), width);
   } else {
-    FixedForm(out, negative, digits.g.digits, digits.exponent, width, decimals);
+    FixedForm(out, negative, digits.rounded.digits, digits.exponent, width, decimals);
   }
 }
 

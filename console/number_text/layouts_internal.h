@@ -20,7 +20,7 @@ inline constexpr std::int32_t kMaxIntegerDigits = kFirstExponentFormE + 1;
 // The longest fixed form, a sign, the integer digits, the point and the
 // decimals, fills a formatted text exactly; the exponent form and the
 // special texts are shorter. The text builder checks its writes against
-// this bound in debug builds.
+// this bound where the asserts are compiled in (the sanitizer build).
 static_assert(1 + kMaxIntegerDigits + 1 + kMaxDecimals == kMaxFormattedLength);
 
 // The significant digits the exponent form shows in a field of `width`:
@@ -34,7 +34,7 @@ constexpr std::int32_t ExponentFormDigits(std::int32_t width) {
 inline void ExponentForm(TextBuilder& out, bool negative, const ExponentDigits& digits,
                          std::int32_t width) {
   const std::int32_t k = ExponentFormDigits(width);
-  const digit_words::DigitWords words(digits.g);
+  const digit_words::DigitWords words(digits.rounded);
   out.Pad(width, k + 8);
   out.Put(negative ? '-' : ' ');
   out.Put(static_cast<char>(words.From(digits.first)));
@@ -47,43 +47,44 @@ inline void ExponentForm(TextBuilder& out, bool negative, const ExponentDigits& 
       static_cast<std::uint64_t>(digits.exponent < 0 ? -digits.exponent : digits.exponent), 4);
 }
 
-inline void FixedForm(TextBuilder& out, bool negative, const DigitString& g, std::int32_t e,
-                      std::int32_t width, std::int32_t decimals) {
-  const digit_words::DigitWords words(g);
-  const std::int32_t firstInteger = FirstIntegerDigit(g);
-  const std::int32_t integerDigits = e + 2 - firstInteger;
+inline void FixedForm(TextBuilder& out, bool negative, const DigitString& digits,
+                      std::int32_t exponent, std::int32_t width, std::int32_t decimals) {
+  const digit_words::DigitWords words(digits);
+  const std::int32_t firstInteger = FirstIntegerDigit(digits);
+  const std::int32_t integerDigits = exponent + 2 - firstInteger;
   const std::int32_t length =
       (negative ? 1 : 0) + integerDigits + (decimals > 0 ? 1 + decimals : 0);
   out.Pad(width, length);
   if (negative) {
     out.Put('-');
   }
-  out.PutDigits(words, firstInteger, e + 1);
+  out.PutDigits(words, firstInteger, exponent + 1);
   if (decimals > 0) {
     out.Put('.');
-    out.PutDigits(words, e + 2, e + 1 + decimals);
+    out.PutDigits(words, exponent + 2, exponent + 1 + decimals);
   }
 }
 
 // The fixed form with two decimals, the program's own: the digits to show
 // come as numbers (the integer part, then the two decimals) and are written
-// from a table of pairs. A twin of FixedForm: with two =
-// ChooseTwoDecimals(g, e), the same text as
-// FixedForm(out, negative, g.digits, e, width, 2) for every g and e that
+// from a table of pairs. A twin of FixedForm: with shown =
+// ChooseTwoDecimals(rounded, exponent), the same text as
+// FixedForm(out, negative, rounded.digits, exponent, width, 2) for every
+// rounded and exponent that
 // ChooseFixedDigits gives for two decimals; only the way to the characters
 // differs.
-inline void TwoDecimalsForm(TextBuilder& out, bool negative, const TwoDecimals& two,
+inline void TwoDecimalsForm(TextBuilder& out, bool negative, const TwoDecimals& shown,
                             std::int32_t width) {
-  out.Pad(width, (negative ? 1 : 0) + two.integerDigits + 1 + kUsualDecimals);
+  out.Pad(width, (negative ? 1 : 0) + shown.integerDigits + 1 + kUsualDecimals);
   if (negative) {
     out.Put('-');
   }
-  out.PutNumber(two.integer, two.integerDigits - two.zeros);
-  if (two.zeros > 0) {
-    out.PutZeros(two.zeros);
+  out.PutNumber(shown.integer, shown.integerDigits - shown.zeros);
+  if (shown.zeros > 0) {
+    out.PutZeros(shown.zeros);
   }
   out.Put('.');
-  out.PutPair(two.fraction);
+  out.PutPair(shown.fraction);
 }
 
 }  // namespace sphere

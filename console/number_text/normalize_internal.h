@@ -44,12 +44,12 @@ constexpr bool BelowTen(Extended magnitude) {
 
 // A twin of NormalizeDecimal: the same s and E as NormalizeDecimal(a) for
 // every canonical finite a ≥ 10, taking its usual first step directly: a
-// scale k below 32 is one division by the first table's entry, which cannot
+// scale k below kOneStepLimit (32) is one division by the first table's entry, which cannot
 // fail for such an a (the quotient lies between 1 and a), and after it the
 // loop mostly stops at once. Any other k takes NormalizeDecimal itself.
 inline Decimal NormalizeAboveTen(Extended magnitude) {
   const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
-  if (k == 0 || k >= 32) {
+  if (k == 0 || k >= decimal_scaling::kOneStepLimit) {
     return NormalizeDecimal(magnitude);
   }
   unsigned flags = 0;

@@ -100,6 +100,13 @@ SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, co
 // accumulation is exact, and v is kept as that integer.
 constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
 
+// The units of a mantissa that accumulate exactly without a look at that
+// limit: 19 units hold at most 19 digits, and every step up to the 19th
+// starts below 10^18. The digit-first path takes the tokens of at most this
+// many units.
+constexpr std::ptrdiff_t kExactUnits = 19;
+static_assert(kIntegerPowersOfTen[kExactUnits - 1] <= kExactLimit);
+
 // The mantissa as accumulated: the exact integer, or once the digits have
 // outgrown it, the extended value rounded after every step.
 struct Mantissa {
@@ -258,7 +265,7 @@ SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const
   // below 10^18 ≤ kExactLimit: exact without a look at the limit. The
   // digits before the point and those after it in loops of their own.
   const char16_t* point = nullptr;
-  const char16_t* const exactEnd = end - next > 19 ? next + 19 : end;
+  const char16_t* const exactEnd = end - next > kExactUnits ? next + kExactUnits : end;
   std::uint64_t integer = 0;
   next = AccumulateDigits(integer, next, exactEnd);
   if (next != exactEnd && *next == u'.') {
@@ -281,7 +288,8 @@ SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const
     }
     // The tokens people type: a scale that takes one step of the first
     // table.
-    if (scale < -static_cast<std::int64_t>(decimal_scaling::kExactDivisorLimit) || scale >= 32) {
+    if (scale < -static_cast<std::int64_t>(decimal_scaling::kExactDivisorLimit) ||
+        scale >= decimal_scaling::kOneStepLimit) {
       return ScaledFar(FromUnsigned(integer), scale, negative);
     }
   }
@@ -315,7 +323,7 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   // sign and no mantissa beyond the exact integer's reach to look for. The
   // digit-first path is a twin of ParseAnyToken, which takes every other
   // token: the same value and position for every token it takes.
-  if (begin != end && DigitOf(*begin) < 10 && end - begin <= 19) {
+  if (begin != end && DigitOf(*begin) < 10 && end - begin <= kExactUnits) {
     return ParseUnsignedPart(begin, begin, end, false);
   }
   return ParseAnyToken(begin, end);

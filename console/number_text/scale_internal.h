@@ -39,7 +39,13 @@ constexpr std::array<PreparedDivisor, Size> Prepared(const std::array<Extended, 
 
 // The first table's entries made ready for division: kUnitDivisors[m]
 // divides by 10^m.
-inline constexpr std::array<PreparedDivisor, 32> kUnitDivisors = Prepared(kPowersOfTenUnits);
+inline constexpr std::array<PreparedDivisor, kPowersOfTenUnits.size()> kUnitDivisors =
+    Prepared(kPowersOfTenUnits);
+
+// The scales one entry of the first table takes alone: magnitudes below its
+// size, 32 (10^0 … 10^31). The upper edge of the usual ways' domains.
+inline constexpr std::int32_t kOneStepLimit = static_cast<std::int32_t>(kPowersOfTenUnits.size());
+
 // The second and the third table's, the same way: kDivisorsBy32[i] is
 // 10^(32 (i + 1)), kDivisorsBy512[i] is 10^(512 (i + 1)).
 inline constexpr std::array<PreparedDivisor, 15> kDivisorsBy32 = Prepared(kPowersOfTenBy32);
@@ -58,7 +64,9 @@ struct TableIndices {
   std::int32_t thirtyTwos;
   std::int32_t fiveTwelves;
 };
-constexpr TableIndices TableIndicesOf(std::int32_t m) { return {m % 32, (m / 32) % 16, m / 512}; }
+constexpr TableIndices TableIndicesOf(std::int32_t m) {
+  return {m % kOneStepLimit, (m / kOneStepLimit) % 16, m / 512};
+}
 
 // One of ApplyDecimalExponent's steps: value times the factor, or value
 // over it, rounded once. Throws the overflow fault when the result leaves
@@ -73,7 +81,7 @@ inline constexpr std::size_t kExactDivisorLimit = 27;
 // For each of them, 2^192 ÷ d rounded up, less 2^128 (it lies between 2^128
 // and 2^129), where d is 10^m's significand: a × d's reciprocal to 129 bits,
 // for a below 2^64, then stands within 2^64 above a × 2^192 ÷ d.
-constexpr Uint128 ReciprocalAbove(std::uint64_t d) {
+constexpr Uint128 WideReciprocalRoundedUp(std::uint64_t d) {
   // 2^192 = 2^64 × 2^128: the first word of the quotient is 1, with 2^64 − d
   // over.
   const WideQuotient high = wide::Divide(0 - d, 0, d);
@@ -84,13 +92,41 @@ constexpr Uint128 ReciprocalAbove(std::uint64_t d) {
   return wide::Add(Uint128{high.quotient, low.quotient}, Uint128{0, 1});
 }
 
-inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kUnitReciprocals = [] {
+inline constexpr std::array<Uint128, kExactDivisorLimit + 1> kExactDivisorReciprocals = [] {
   std::array<Uint128, kExactDivisorLimit + 1> reciprocals{};
   for (std::size_t m = 1; m <= kExactDivisorLimit; ++m) {
-    reciprocals[m] = ReciprocalAbove(kPowersOfTenUnits[m].significand);
+    reciprocals[m] = WideReciprocalRoundedUp(kPowersOfTenUnits[m].significand);
   }
   return reciprocals;
 }();
+
+// What the division below takes from the tables, entry by entry: 10^m is
+// exact, its significand 5^m shifted up to the top bit, with 5^m below 2^63;
+// and 2^128 + r is 2^192 ÷ d rounded up, never exact, so that
+// (2^128 + r) × d exceeds 2^192 by 1 to d − 1.
+static_assert([] {
+  std::uint64_t five = 1;  // 5^m
+  for (std::size_t m = 1; m <= kExactDivisorLimit; ++m) {
+    five *= 5;
+    const Extended power = kPowersOfTenUnits[m];
+    const std::uint64_t d = power.significand;
+    const int width = std::bit_width(five);
+    if (five >= std::uint64_t{1} << 63 || d != five << (64 - width) ||
+        ExponentOf(power) != kExtendedBias + static_cast<int>(m) + width - 1) {
+      return false;
+    }
+    // (2^128 + r) × d, word by word from the lowest.
+    const Uint128 r = kExactDivisorReciprocals[m];
+    const Uint128 low = wide::Multiply(r.low, d);
+    const Uint128 high = wide::Multiply(r.high, d);
+    const Uint128 middle = wide::Add(Uint128{0, low.high}, Uint128{0, high.low});
+    const Uint128 top = wide::Add(Uint128{0, high.high}, Uint128{0, d + middle.high});
+    if (top != Uint128{1, 0} || middle.low != 0 || low.low == 0 || low.low >= d) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 // FromUnsigned(mantissa) ÷ 10^m rounded once, for mantissa > 0 and
 // 1 ≤ m ≤ 27, by two products in place of a division. With a the mantissa
@@ -110,24 +146,26 @@ SPHERE_ALWAYS_INLINE Extended DivideMantissaByPowerOfTen(std::uint64_t mantissa,
   const int shift = std::countl_zero(mantissa);
   const std::uint64_t a = mantissa << shift;
   const Extended divisor = kPowersOfTenUnits[m];
-  const Uint128 reciprocal = kUnitReciprocals[m];
+  const Uint128 reciprocal = kExactDivisorReciprocals[m];
   const Uint128 low = wide::Multiply(a, reciprocal.low);
   const Uint128 high = wide::Multiply(a, reciprocal.high);
   // P's bits 64 to 127 and 128 to 191; bit 192 is set exactly where a ≥ d.
   const std::uint64_t middle = high.low + low.high;
   const std::uint64_t top = high.high + a + static_cast<std::uint64_t>(middle < high.low);
-  const auto halved = static_cast<std::uint64_t>(a >= divisor.significand);
-  const std::uint64_t significand = halved != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
-  const std::uint64_t round = halved != 0 ? top & 1 : middle >> 63;
+  const auto reachesDivisor = static_cast<std::uint64_t>(a >= divisor.significand);
+  const std::uint64_t significand =
+      reachesDivisor != 0 ? (top >> 1) | (std::uint64_t{1} << 63) : top;
+  const std::uint64_t round = reachesDivisor != 0 ? top & 1 : middle >> 63;
   return steps::RoundAndPackNormal(false,
                                    kExtendedBias + 63 - shift - ExponentOf(divisor) +
-                                       kExtendedBias - 1 + static_cast<std::int32_t>(halved),
+                                       kExtendedBias - 1 +
+                                       static_cast<std::int32_t>(reachesDivisor),
                                    significand, (round << 63) | 1);
 }
 
 // A twin of ApplyDecimalExponent: the same value as
 // ApplyDecimalExponent(FromUnsigned(mantissa), n) for every mantissa and
-// −27 ≤ n < 32: the one step by the first table's entry, in place, and no
+// −27 ≤ n < kOneStepLimit (32): the one step by the first table's entry, in place, and no
 // fault to check, since none can arise there (a product stays below
 // 2^(64 + 104), a quotient above 2^−90). The parser sends every other n to
 // ApplyDecimalExponent itself.

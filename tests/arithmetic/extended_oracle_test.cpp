@@ -3,7 +3,8 @@
 // Every operation is run on a seeded random set of operands drawn toward the
 // boundaries where rounding goes wrong (the edges of the exponent range, the
 // subnormal range, exact halfway cases, cancellation) and compared, value
-// and unmasked exception flags, with the same operation done by the hardware
+// and exception flags (the unmasked ones and underflow), with the same
+// operation done by the hardware
 // at extended precision, round to nearest, all exceptions masked (the x87
 // default). Signaling NaNs and non-canonical encodings are not drawn; when
 // both operands are NaNs their significands differ, since which of two equal
@@ -51,13 +52,19 @@ constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
 
 std::uint64_t LowMask(int bits) { return bits >= 64 ? kAllOnes : (std::uint64_t{1} << bits) - 1; }
 
-// The unmasked exceptions the hardware raised since the last clear, as flags
+// The flags compared: the unmasked exceptions, and underflow, which the
+// unit raises for a result that is tiny after rounding (below the normal
+// range even when rounded with an unbounded exponent) and inexact.
+constexpr unsigned kCompared = fp::kUnmasked | fp::kUnderflow;
+
+// The compared exceptions the hardware raised since the last clear, as flags
 // of the software arithmetic.
 unsigned RaisedFlags() {
-  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
   return ((raised & FE_INVALID) != 0 ? fp::kInvalid : 0U) |
          ((raised & FE_DIVBYZERO) != 0 ? fp::kZeroDivide : 0U) |
-         ((raised & FE_OVERFLOW) != 0 ? fp::kOverflow : 0U);
+         ((raised & FE_OVERFLOW) != 0 ? fp::kOverflow : 0U) |
+         ((raised & FE_UNDERFLOW) != 0 ? fp::kUnderflow : 0U);
 }
 
 struct Outcome {
@@ -115,7 +122,7 @@ Outcome Software(Operation op, Extended a, Extended b) {
       r = Add(a, b, flags);
       break;
   }
-  return Outcome{r, flags & fp::kUnmasked};
+  return Outcome{r, flags & kCompared};
 }
 
 // Counts mismatches and prints the first few in full.
@@ -447,7 +454,7 @@ TEST(ExtendedOracle, RoundToIntegral) {
     volatile long double r = std::rint(static_cast<long double>(x));
     const unsigned oracleFlags = RaisedFlags();
     const Extended oracle = FromLongDouble(r);
-    mismatches.Check(ours == oracle && (ourFlags & fp::kUnmasked) == oracleFlags,
+    mismatches.Check(ours == oracle && (ourFlags & kCompared) == oracleFlags,
                      [&](std::ostream& out) {
                        out << Hex(a) << ": " << Hex(ours) << " flags " << ourFlags << ", x87 "
                            << Hex(oracle) << " flags " << oracleFlags;
@@ -541,10 +548,10 @@ TEST(ExtendedOracle, ToDouble) {
     const unsigned oracleFlags = RaisedFlags();
     const double oracle = r;
     mismatches.Check(std::bit_cast<std::uint64_t>(ours) == std::bit_cast<std::uint64_t>(oracle) &&
-                         (ourFlags & fp::kUnmasked) == oracleFlags,
+                         (ourFlags & kCompared) == oracleFlags,
                      [&](std::ostream& out) {
                        out << Hex(a) << ": " << Hex(std::bit_cast<std::uint64_t>(ours)) << " flags "
-                           << (ourFlags & fp::kUnmasked) << ", x87 "
+                           << (ourFlags & kCompared) << ", x87 "
                            << Hex(std::bit_cast<std::uint64_t>(oracle)) << " flags " << oracleFlags;
                      });
   }

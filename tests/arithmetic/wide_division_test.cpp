@@ -22,7 +22,7 @@ void ExpectExact(Dividend u, std::uint64_t divisor) {
   const std::uint64_t remainder = exact.remainder;
   const WideQuotient direct = wide::Divide(u.high, u.low, divisor);
   const WideQuotient prepared =
-      steps::DivideByReciprocal(u.high, u.low, divisor, steps::Reciprocal(divisor));
+      steps::DivideByReciprocal(u.high, u.low, divisor, steps::DivisionReciprocal(divisor));
   EXPECT_EQ(direct.quotient, quotient) << std::hex << u.high << ':' << u.low << " / " << divisor;
   EXPECT_EQ(direct.remainder, remainder) << std::hex << u.high << ':' << u.low << " / " << divisor;
   EXPECT_EQ(prepared.quotient, quotient) << std::hex << u.high << ':' << u.low << " / " << divisor;

@@ -563,7 +563,7 @@ void Explainer::Digits(Extended scaled, std::int32_t count) {
   log_ << "    D = P rounded to an integer, ties to even = " << number << "\n";
   log_ << "    g0 … g18 = " << all.substr(0, 1) << " " << all.substr(1) << "\n";
   const LeadingDigits rounded = RoundDigits(number, count);
-  if (count >= DigitString::kStored - 1) {
+  if (count >= DigitString::kLastStored) {
     log_ << "    n = " << count << " ≥ 18: nothing is rounded; every digit after g18 is 0\n";
     return;
   }
@@ -619,7 +619,7 @@ std::string Explainer::Line(const char* label, const char* name, double value, s
       // product, must land on the same ones.
       const FixedDigits general = ReduceToFixedDigits(magnitude, kUsualDecimals);
       const FixedDigits usual = ChooseFixedDigits(magnitude, kUsualDecimals);
-      if (general.g.leading != usual.g.leading || general.exponent != usual.exponent ||
+      if (general.rounded.leading != usual.rounded.leading || general.exponent != usual.exponent ||
           general.exponent != decimal.exponent) {
         throw std::runtime_error("the direct reduction differs from the general one");
       }

@@ -65,7 +65,7 @@ TEST(DirectReduction, MarginProofHolds) {
       EXPECT_FALSE(direct.exact || direct.halfway) << support::Hex(a);
       continue;
     }
-    const std::uint64_t d = general.g.digits.Number();
+    const std::uint64_t d = general.rounded.digits.Number();
     const ExactProduct x = ExactX(a, general.exponent);
     // D is floor(X) or the next integer, always.
     ASSERT_TRUE(d == x.integer || d == x.integer + 1) << support::Hex(a);
@@ -74,15 +74,17 @@ TEST(DirectReduction, MarginProofHolds) {
     if (d != nearest && distance > widest) {
       widest = distance;
     }
-    // What the direct reduction claims.
-    const bool single = x.integer < 15 * kIntegerPowersOfTen[17];
-    EXPECT_EQ(direct.exact, single && distance >= margin) << support::Hex(a);
+    // What the direct reduction claims: floor(X) and the integer nearest X
+    // always, and that the latter is D where it says `exact`.
+    const bool oneScalingStep = x.integer < 15 * kIntegerPowersOfTen[17];
+    EXPECT_EQ(direct.floor, x.integer) << support::Hex(a);
+    EXPECT_EQ(direct.nearest, nearest) << support::Hex(a);
+    EXPECT_EQ(direct.exact, oneScalingStep && distance >= margin) << support::Hex(a);
+    EXPECT_EQ(direct.halfway, oneScalingStep && distance < margin) << support::Hex(a);
     if (direct.exact) {
-      EXPECT_EQ(direct.number, d) << support::Hex(a);
-    } else if (direct.halfway) {
-      EXPECT_EQ(direct.number, x.integer) << support::Hex(a);
-      ++halfway;
+      EXPECT_EQ(direct.nearest, d) << support::Hex(a);
     }
+    halfway += direct.halfway ? 1 : 0;
   }
   // The two roundings together stay within the bound the proof gives them;
   // the draws reach the margin's band often enough to show something.

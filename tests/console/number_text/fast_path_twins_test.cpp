@@ -198,13 +198,17 @@ Outcome DivisionInstructionRow(Draw& draw) {
           Text(wide::portable::Divide(w.high, w.low, w.divisor))};
 }
 
-// ScaleMantissa: every mantissa (0 included) and −27 ≤ n < 32, weighted to
+// ScaleMantissa: every mantissa (0 included) and −27 ≤ n < 32 (its domain
+// edges, kExactDivisorLimit and kOneStepLimit), weighted to
 // the ends of n's range and to the exact integer (n = 0). The parser never
 // sends it any other n (the ParseReal row draws those).
 Outcome ScaleMantissaRow(Draw& draw) {
   const std::uint64_t mantissa = draw.OneIn(16) ? 0 : EdgeUnsigned(draw);
-  const auto n =
-      static_cast<std::int32_t>(draw.OneIn(8) ? draw.Between(-1, 1) : EdgeBetween(draw, -27, 31));
+  const auto n = static_cast<std::int32_t>(
+      draw.OneIn(8)
+          ? draw.Between(-1, 1)
+          : EdgeBetween(draw, -static_cast<std::int64_t>(decimal_scaling::kExactDivisorLimit),
+                        decimal_scaling::kOneStepLimit - 1));
   return {std::to_string(mantissa) + "e" + std::to_string(n),
           Text(decimal_scaling::ScaleMantissa(mantissa, n)),
           Text(ApplyDecimalExponent(FromUnsigned(mantissa), n))};
@@ -263,7 +267,8 @@ std::string Text(const FixedDigits& d, std::int32_t decimals) {
   // What the text shows: the digits up to gn rounded (g0 among them), or
   // from g18 on, the whole digit string.
   const std::int32_t count = d.exponent + 1 + decimals;
-  const std::uint64_t shown = count < DigitString::kStored - 1 ? d.g.leading : d.g.digits.Number();
+  const std::uint64_t shown =
+      count < DigitString::kLastStored ? d.rounded.leading : d.rounded.digits.Number();
   return "E " + std::to_string(d.exponent) + " digits " + std::to_string(shown);
 }
 
@@ -291,11 +296,11 @@ Outcome TwoDecimalsLayoutRow(Draw& draw) {
   const std::int32_t e = digits.exponent;
   FormattedText usual;
   TextBuilder usualOut(usual);
-  TwoDecimalsForm(usualOut, negative, ChooseTwoDecimals(digits.g, e), width);
+  TwoDecimalsForm(usualOut, negative, ChooseTwoDecimals(digits.rounded, e), width);
   usualOut.Finish();
   FormattedText general;
   TextBuilder generalOut(general);
-  FixedForm(generalOut, negative, digits.g.digits, e, width, kUsualDecimals);
+  FixedForm(generalOut, negative, digits.rounded.digits, e, width, kUsualDecimals);
   generalOut.Finish();
   const auto quoted = [](const FormattedText& text) {
     std::string quoted(1, '"');
@@ -369,7 +374,7 @@ Outcome ParseRealRow(Draw& draw) {
 // to that end and to products next to one half; just outside, products up
 // to 2^64, zeros and subnormals, which take the general way.
 Outcome RoundedProductRow(Draw& draw) {
-  constexpr std::int32_t kLastSum = 2 * kExtendedBias + 59;
+  constexpr std::int32_t kLastSum = steps::kLastOneStepExponentSum;
   const std::int32_t sum =
       static_cast<std::int32_t>(draw.OneIn(8) ? EdgeBetween(draw, kLastSum + 1, kLastSum + 3)
                                               : EdgeBetween(draw, 2 * kExtendedBias - 3, kLastSum));
