@@ -15,11 +15,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expected_output.h"
@@ -257,24 +259,44 @@ TEST(NotReady, AReadErrorOfAFileIsReported) {
 
 // --- A pseudo-terminal's hang-up ---
 
-// A pseudo-terminal whose slave side wrote `bytes` (raw: no line-end
-// translation) and closed; returns the master.
-int MasterAfterHangUp(const std::string& bytes) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  CheckSys(master >= 0, "posix_openpt");
-  CheckSys(::grantpt(master) == 0 && ::unlockpt(master) == 0, "grantpt, unlockpt");
-  const char* name = ::ptsname(master);
+// A pseudo-terminal in raw mode (no line-end translation): master and slave.
+struct PseudoTerminal {
+  int master = -1;
+  int slave = -1;
+};
+
+PseudoTerminal OpenPseudoTerminal() {
+  PseudoTerminal terminal;
+  terminal.master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  CheckSys(terminal.master >= 0, "posix_openpt");
+  CheckSys(::grantpt(terminal.master) == 0 && ::unlockpt(terminal.master) == 0,
+           "grantpt, unlockpt");
+  const char* name = ::ptsname(terminal.master);
   CheckSys(name != nullptr, "ptsname");
-  const int slave = ::open(name, O_RDWR | O_NOCTTY);
-  CheckSys(slave >= 0, std::string("open ") + name);
+  terminal.slave = ::open(name, O_RDWR | O_NOCTTY);
+  CheckSys(terminal.slave >= 0, std::string("open ") + name);
   termios raw{};
-  CheckSys(::tcgetattr(slave, &raw) == 0, "tcgetattr");
+  CheckSys(::tcgetattr(terminal.slave, &raw) == 0, "tcgetattr");
   ::cfmakeraw(&raw);
-  CheckSys(::tcsetattr(slave, TCSANOW, &raw) == 0, "tcsetattr");
-  CheckSys(::write(slave, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-           "write to the slave");
-  ::close(slave);
-  return master;
+  CheckSys(::tcsetattr(terminal.slave, TCSANOW, &raw) == 0, "tcsetattr");
+  return terminal;
+}
+
+// The slave side writes `bytes` and closes.
+void WriteAndHangUp(PseudoTerminal& terminal, const std::string& bytes) {
+  CheckSys(
+      ::write(terminal.slave, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+      "write to the slave");
+  ::close(terminal.slave);
+  terminal.slave = -1;
+}
+
+// A pseudo-terminal whose slave side wrote `bytes` and closed; returns the
+// master.
+int MasterAfterHangUp(const std::string& bytes) {
+  PseudoTerminal terminal = OpenPseudoTerminal();
+  WriteAndHangUp(terminal, bytes);
+  return terminal.master;
 }
 
 TEST(HangUp, APseudoTerminalMasterWhoseOtherSideClosedEndsTheInput) {
@@ -290,18 +312,62 @@ TEST(HangUp, APseudoTerminalMasterWhoseOtherSideClosedEndsTheInput) {
       {"closed after the radius, before its line end", "5"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int master = MasterAfterHangUp(c.written);
-    const RunOutcome outcome = RunSphere({.inChild = [master] {
-      if (::dup2(master, 0) != 0) {
-        ::_exit(kChildSetupFailed);
+    // With the flags of standard input refused, its kind is not known and
+    // it is read a stage at a time: the hang-up ends the input there too.
+    for (const bool flagsRefused : {false, true}) {
+      if (flagsRefused && CommandFor(BinaryUnderTest()).size() > 1) {
+        continue;  // a seccomp filter would act on the emulator's calls
       }
-    }});
-    ::close(master);
-    ASSERT_NE(outcome.exitCode, kChildSetupFailed);
-    EXPECT_EQ(outcome.out, WorkedExampleOutput());
-    ExpectRegularEnd(outcome);
+      SCOPED_TRACE(std::string(c.name) + (flagsRefused ? ", fcntl refused" : ""));
+      const int master = MasterAfterHangUp(c.written);
+      std::vector<std::string> launcher;
+      if (flagsRefused) {
+        launcher = {SPHERE_E2E_LAUNCHER, "--refuse", "fcntl", std::to_string(EPERM), "0", "--"};
+      }
+      const RunOutcome outcome = RunSphere({.launcher = launcher, .inChild = [master] {
+                                              if (::dup2(master, 0) != 0) {
+                                                ::_exit(kChildSetupFailed);
+                                              }
+                                            }});
+      ::close(master);
+      if (flagsRefused && outcome.exitCode == kChildSetupFailed &&
+          outcome.err.rfind("seccomp refused: ", 0) == 0) {
+        continue;  // the kernel refuses the filter
+      }
+      ASSERT_NE(outcome.exitCode, kChildSetupFailed) << outcome.err;
+      EXPECT_EQ(outcome.out, WorkedExampleOutput());
+      ExpectRegularEnd(outcome);
+    }
   }
+}
+
+// A master left non-blocking, its other side still open and silent when the
+// program first reads: "not ready" there is waited on, not taken for the
+// hang-up; the lines come 0.3 s late, then the other side closes.
+TEST(HangUp, ANonBlockingMasterWithNothingYetIsWaitedOn) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  PseudoTerminal terminal = OpenPseudoTerminal();
+  const int flags = ::fcntl(terminal.master, F_GETFL);
+  CheckSys(flags != -1 && ::fcntl(terminal.master, F_SETFL, flags | O_NONBLOCK) == 0, "fcntl");
+  const int master = terminal.master;
+  const RunOutcome outcome =
+      RunSphere({.inChild =
+                     [master] {
+                       if (::dup2(master, 0) != 0) {
+                         ::_exit(kChildSetupFailed);
+                       }
+                     },
+                 .started =
+                     [&terminal](pid_t) {
+                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                       WriteAndHangUp(terminal, "5\r\n\r\n");
+                     }});
+  ::close(master);
+  ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+  EXPECT_EQ(outcome.out, WorkedExampleOutput());
+  ExpectRegularEnd(outcome);
 }
 
 }  // namespace

@@ -203,11 +203,13 @@ Run RunOnMailslot(const std::string& program, DWORD timeout) {
   static int serial = 0;
   const std::string name = "\\\\.\\mailslot\\sphere-e2e-" +
                            std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(serial++);
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  const HANDLE slot = ::CreateMailslotA(name.c_str(), 0, timeout, &inherit);
+  // Made inheritable afterwards: Wine's CreateMailslot leaves out the
+  // security attributes' inheritance.
+  const HANDLE slot = ::CreateMailslotA(name.c_str(), 0, timeout, nullptr);
   const HANDLE writer = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
-  if (slot == INVALID_HANDLE_VALUE || writer == INVALID_HANDLE_VALUE) {
+  if (slot == INVALID_HANDLE_VALUE || writer == INVALID_HANDLE_VALUE ||
+      ::SetHandleInformation(slot, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) == 0) {
     std::printf("cannot build a mailslot (error %lu)\n",
                 static_cast<unsigned long>(::GetLastError()));
     std::exit(2);

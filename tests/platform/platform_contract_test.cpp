@@ -293,7 +293,7 @@ void LateAnswers() {
     DWORD written = 0;
     ::WriteFile(writer, "abc", 3, &written, nullptr);
     Expect(WaitUntilReady(in, Direction::kRead) == 0, "a wait for a message that is there");
-    ExpectOutcome(Read(in), IoStatus::kDone, 3, 0, "reading the message of " + what);
+    ExpectOutcome(Read(in), IoStatus::kDone, 3, 0, "reading the message of a " + what);
     ::CloseHandle(writer);
     ::CloseHandle(slot);
   }
