@@ -31,16 +31,16 @@
 static const char kFilePath[] = "/file";
 
 static struct {
-  char *content;
+  char* content;
   size_t size;
   int flushError;
   long readAgain;
   long writeAgain;
   int readError;
-  FILE *log;
+  FILE* log;
 } server;
 
-static void Log(const char *what, int answer) {
+static void Log(const char* what, int answer) {
   if (server.log == NULL) {
     return;
   }
@@ -51,7 +51,7 @@ static void Log(const char *what, int answer) {
   fflush(server.log);
 }
 
-static int GetAttributes(const char *path, struct stat *status, struct fuse_file_info *file) {
+static int GetAttributes(const char* path, struct stat* status, struct fuse_file_info* file) {
   (void)file;
   memset(status, 0, sizeof *status);
   if (strcmp(path, "/") == 0) {
@@ -68,7 +68,7 @@ static int GetAttributes(const char *path, struct stat *status, struct fuse_file
   return -ENOENT;
 }
 
-static int Open(const char *path, struct fuse_file_info *file) {
+static int Open(const char* path, struct fuse_file_info* file) {
   if (strcmp(path, kFilePath) != 0) {
     return -ENOENT;
   }
@@ -79,7 +79,7 @@ static int Open(const char *path, struct fuse_file_info *file) {
   return 0;
 }
 
-static int Truncate(const char *path, off_t size, struct fuse_file_info *file) {
+static int Truncate(const char* path, off_t size, struct fuse_file_info* file) {
   (void)file;
   if (strcmp(path, kFilePath) != 0) {
     return -ENOENT;
@@ -91,8 +91,8 @@ static int Truncate(const char *path, off_t size, struct fuse_file_info *file) {
   return 0;
 }
 
-static int Read(const char *path, char *buffer, size_t size, off_t offset,
-                struct fuse_file_info *file) {
+static int Read(const char* path, char* buffer, size_t size, off_t offset,
+                struct fuse_file_info* file) {
   (void)path;
   (void)file;
   int answer = 0;
@@ -114,8 +114,8 @@ static int Read(const char *path, char *buffer, size_t size, off_t offset,
   return (int)count;
 }
 
-static int Write(const char *path, const char *bytes, size_t size, off_t offset,
-                 struct fuse_file_info *file) {
+static int Write(const char* path, const char* bytes, size_t size, off_t offset,
+                 struct fuse_file_info* file) {
   (void)path;
   (void)file;
   if (server.writeAgain > 0) {
@@ -126,7 +126,7 @@ static int Write(const char *path, const char *bytes, size_t size, off_t offset,
   Log("write", 0);
   const size_t end = (size_t)offset + size;
   if (end > server.size) {
-    char *grown = realloc(server.content, end);
+    char* grown = realloc(server.content, end);
     if (grown == NULL) {
       return -ENOMEM;
     }
@@ -138,14 +138,14 @@ static int Write(const char *path, const char *bytes, size_t size, off_t offset,
   return (int)size;
 }
 
-static int Flush(const char *path, struct fuse_file_info *file) {
+static int Flush(const char* path, struct fuse_file_info* file) {
   (void)path;
   (void)file;
   return -server.flushError;
 }
 
-static int ReadDirectory(const char *path, void *entries, fuse_fill_dir_t fill, off_t offset,
-                         struct fuse_file_info *file, enum fuse_readdir_flags flags) {
+static int ReadDirectory(const char* path, void* entries, fuse_fill_dir_t fill, off_t offset,
+                         struct fuse_file_info* file, enum fuse_readdir_flags flags) {
   (void)offset;
   (void)file;
   (void)flags;
@@ -168,11 +168,11 @@ static const struct fuse_operations kOperations = {
     .readdir = ReadDirectory,
 };
 
-int main(int argc, char *argv[]) {
-  const char *mountPoint = NULL;
+int main(int argc, char* argv[]) {
+  const char* mountPoint = NULL;
   for (int i = 1; i < argc; ++i) {
-    const char *word = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : NULL;
+    const char* word = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : NULL;
     if (word[0] != '-' || word[1] != '-') {
       mountPoint = word;
       continue;
@@ -214,6 +214,6 @@ int main(int argc, char *argv[]) {
   }
   /* Single-threaded, so that the counts above need no lock; other users may
    * open the file (the program may run under another user's identity). */
-  char *fuseArguments[] = {argv[0], "-s", "-o", "allow_other", (char *)mountPoint, NULL};
+  char* fuseArguments[] = {argv[0], "-s", "-o", "allow_other", (char*)mountPoint, NULL};
   return fuse_main(5, fuseArguments, &kOperations, NULL);
 }

@@ -289,11 +289,11 @@ void LateAnswers() {
     const auto in = reinterpret_cast<Handle>(slot);
     const std::string what =
         "a mailslot with a read time-out of " + std::to_string(timeout) + " ms";
-    ExpectOutcome(Read(in), IoStatus::kNotReady, 0, 0, "reading an empty " + what);
+    ExpectOutcome(Read(in), IoStatus::kNotReady, 0, 0, "reading " + what + ", empty");
     DWORD written = 0;
     ::WriteFile(writer, "abc", 3, &written, nullptr);
     Expect(WaitUntilReady(in, Direction::kRead) == 0, "a wait for a message that is there");
-    ExpectOutcome(Read(in), IoStatus::kDone, 3, 0, "reading the message of a " + what);
+    ExpectOutcome(Read(in), IoStatus::kDone, 3, 0, "reading the message of " + what);
     ::CloseHandle(writer);
     ::CloseHandle(slot);
   }
