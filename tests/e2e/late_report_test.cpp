@@ -240,6 +240,51 @@ TEST(NotReady, AFileWhoseServerSaysTryAgainIsAskedAgainAfterAPause) {
   }
 }
 
+// The lines of `trace` (strace's output) that record a call of one of
+// `calls`.
+int CallsIn(const std::string& trace, const std::vector<std::string>& calls) {
+  int count = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string& call : calls) {
+      if (line.rfind(call + "(", 0) == 0) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// A descriptor that is really not ready (an empty non-blocking pipe, its
+// data 0.3 s late) is waited on, not looked at between pauses: one look,
+// one wait, no pause; or, should the data come in between the read and the
+// look, one look and one pause.
+TEST(NotReady, AnEmptyNonBlockingPipeIsWaitedOnNotPolled) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  if (std::system("command -v strace >/dev/null 2>&1") != 0 ||
+      CommandFor(BinaryUnderTest()).size() != 1) {
+    GTEST_SKIP() << "needs strace and a native binary";
+  }
+  const TempDir dir;
+  const std::string log = dir.Path() + "/trace";
+  const RunOutcome outcome = RunSphere(
+      {.input = "5\r\n\r\n",
+       .nonBlocking = true,
+       .inputDelay = std::chrono::milliseconds(300),
+       .launcher = {"strace", "-e", "trace=select,pselect6,poll,ppoll,nanosleep,clock_nanosleep",
+                    "-o", log}});
+  EXPECT_EQ(outcome.out, WorkedExampleOutput());
+  ExpectRegularEnd(outcome);
+  const std::string trace = ReadFileBytes(log);
+  const int waits = CallsIn(trace, {"select", "pselect6", "poll", "ppoll"});
+  const int pauses = CallsIn(trace, {"nanosleep", "clock_nanosleep"});
+  EXPECT_LE(waits, 2) << trace;
+  EXPECT_LE(pauses, 1) << trace;
+  EXPECT_LE(waits + pauses, 2) << trace;
+}
+
 // EIO from a file is a failure: it ends the input only where it means a
 // hang-up (a pseudo-terminal master, below).
 TEST(NotReady, AReadErrorOfAFileIsReported) {
