@@ -84,11 +84,12 @@ void CloseHandle(Handle handle) noexcept;
 // network or user-space file system tells only then). Forces nothing to
 // disk: a terminal, a pipe or a local file closes at once. The handle is
 // gone afterwards whatever the answer (on Linux an interrupted close has
-// released the descriptor too, so it is never closed twice). The standard
-// error handle is never closed by it: where the system hands out standard
-// output and standard error as one handle (Windows may), the handle is left
-// open and 0 returned, since the report still needs it and a close that
-// leaves the file open through the other could report nothing.
+// released the descriptor too, so it is never closed twice), with one
+// exception: the standard error handle is never closed by it. Where the
+// system hands out standard output and standard error as one handle
+// (Windows may), that handle is left open and 0 returned, since the report
+// still needs it and a close that leaves the file open through the other
+// could report nothing.
 std::int32_t CloseChecked(Handle handle) noexcept;
 
 // One read of at most `capacity` bytes (capacity > 0). Interrupted calls are
