@@ -58,6 +58,12 @@ void RunStatements() {
   DrainText(OutputText);
   CheckIo();
 
+  // Some file systems (network ones, user-space ones) take every write and
+  // report a quota or an I/O error only when the file is closed: the close
+  // is checked as well.
+  CloseText(OutputText);
+  CheckIo();
+
   HaltProgram(0);
 }
 

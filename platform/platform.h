@@ -32,7 +32,10 @@ inline constexpr std::int32_t kInvalidFunction = 1;  // e.g. reading a directory
 inline constexpr std::int32_t kAccessDenied = 5;
 inline constexpr std::int32_t kInvalidHandle = 6;
 inline constexpr std::int32_t kGeneralFailure = 31;
-inline constexpr std::int32_t kBrokenPipe = 109;     // read: the writer has gone
+// Read: the writer has gone. On Linux also the answer to reading a
+// pseudo-terminal master whose other side has closed (the system's EIO
+// there), which ends the input as a pipe's does.
+inline constexpr std::int32_t kBrokenPipe = 109;
 inline constexpr std::int32_t kRecordTooLong = 122;  // a record longer than the read can take
 inline constexpr std::int32_t kDiskFull = 112;
 inline constexpr std::int32_t kFileTooLarge = 223;
@@ -43,8 +46,11 @@ inline constexpr std::int32_t kDeviceIoError = 1117;
 // How one read or write ended.
 enum class IoStatus : std::int32_t {
   kDone,      // `count` bytes moved; a read of 0 bytes is the end of input
-  kNotReady,  // nothing moved: the handle is non-blocking and has no data
-              // (read) or no room (write) now; WaitUntilReady, then ask again
+  kNotReady,  // nothing moved, and the handle asks to be asked again: it is
+              // non-blocking and has no data (read) or no room (write) now, a
+              // time-out of its own ran out (a socket's receive time-out, a
+              // mailslot's read time-out), or the file's server said "try
+              // again"; WaitUntilReady, then ask again
   kFailed,    // nothing moved: `error` holds the system error number
 };
 
@@ -72,9 +78,26 @@ FileKind KindOf(Handle handle) noexcept;
 // Closes `handle`; the result is not reported.
 void CloseHandle(Handle handle) noexcept;
 
+// Closes `handle`, which the program has written to, and returns 0, or the
+// system error number of a failure the system reports at the close: a write
+// it had accepted and could not complete (a quota or an I/O error that a
+// network or user-space file system tells only then). Forces nothing to
+// disk: a terminal, a pipe or a local file closes at once. The handle is
+// gone afterwards whatever the answer (on Linux an interrupted close has
+// released the descriptor too, so it is never closed twice), with one
+// exception: the standard error handle is never closed by it. Where the
+// system hands out standard output and standard error as one handle
+// (Windows may), that handle is left open and 0 returned, since the report
+// still needs it and a close that leaves the file open through the other
+// could report nothing.
+std::int32_t CloseChecked(Handle handle) noexcept;
+
 // One read of at most `capacity` bytes (capacity > 0). Interrupted calls are
 // retried here; a handle that is not ready is answered with kNotReady at
 // once. A handle that is open but not for reading fails with kAccessDenied.
+// A pseudo-terminal master whose other side has closed (Linux) fails with
+// kBrokenPipe once what that side wrote has been read; the system's EIO
+// means that only there, and is kDeviceIoError from every other handle.
 // A standard input that delivers records (messages) loses no byte to a read
 // smaller than its record: the rest comes with the next reads, as from a
 // byte channel. A record longer than the platform can hold back fails with
@@ -90,6 +113,15 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
 // Blocks until a read (or write) of `handle` would not answer kNotReady: it
 // would move bytes, meet the end of input or fail. Changes nothing about the
 // handle. Returns 0, or the system error number when the wait itself failed.
+// A handle whose readiness the system cannot tell is never spun on: where
+// the system calls it ready at once although the transfer has just answered
+// kNotReady (a regular file of a user-space file system whose server says
+// "try again", for which select always answers ready), the wait is a pause
+// of 10 ms; where the system offers no wait at all (a Windows no-wait pipe,
+// a mailslot), its state is looked at between pauses that grow from 1 ms to
+// 64 ms (a write's room cannot be asked: one pause of 10 ms). The caller
+// asks again after each return, so a handle that stays not ready is asked at
+// most about a hundred times a second.
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept;
 
 // Code pages. An identifier of the system's ANSI code page, and the

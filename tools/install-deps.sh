@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev   # sanitizers and libFuzzer
   clang-format clang-tidy shellcheck  # the style checks
   strace                     # counts system calls: one end-to-end case, the instruction counts
+  fuse3 libfuse3-dev pkg-config  # the end-to-end cases of a user-space file system
   valgrind                   # callgrind: the instruction-count check
   libbenchmark-dev           # the timed benchmarks, compiled by the test command
   groff-base lintian         # the package tests: the manual page and the .deb

@@ -119,4 +119,17 @@ void DrainText(OutputStream& stream) {
   }
 }
 
+void CloseText(OutputStream& stream) {
+  if (stream.mode != StreamMode::kWriting) {
+    return;
+  }
+  WriteOut(stream);
+  const std::int32_t error = platform::CloseChecked(stream.handle);
+  stream.mode = StreamMode::kClosed;
+  stream.handle = platform::kInvalidHandle;
+  if (error != 0) {
+    IoResult = error;
+  }
+}
+
 }  // namespace sphere

@@ -86,6 +86,11 @@ void WriteLineEnd(OutputStream& stream);
 void FlushText(OutputStream& stream);
 // Writes pending bytes out whatever the device, when the stream is open.
 void DrainText(OutputStream& stream);
+// Writes pending bytes out, then closes the stream's handle and records the
+// error a failed close reports (a file system may take a write and tell of
+// its failure only then). The stream is closed afterwards; a stream that is
+// not open is left as it is, and nothing is recorded.
+void CloseText(OutputStream& stream);
 // End of program: input is left as it is; pending output is written out.
 void CloseStreams();
 

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 
 #include <cerrno>
 
@@ -43,6 +45,21 @@ IoOutcome FailedTransfer(int posixError, int descriptor) {
     return IoOutcome{IoStatus::kFailed, 0, error::kAccessDenied};
   }
   return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(posixError)};
+}
+
+// Only a pseudo-terminal master answers TIOCGPTN (with its terminal's
+// number); a slave, any other terminal and every other descriptor refuse
+// it. A refusal of any kind keeps the EIO a failure, which loses nothing.
+bool IsPseudoTerminalMaster(int descriptor) {
+  unsigned int number = 0;
+  return ::ioctl(descriptor, TIOCGPTN, &number) == 0;
+}
+
+IoOutcome FailedRead(int posixError, int descriptor) {
+  if (posixError == EIO && IsPseudoTerminalMaster(descriptor)) {
+    return IoOutcome{IoStatus::kFailed, 0, error::kBrokenPipe};
+  }
+  return FailedTransfer(posixError, descriptor);
 }
 
 }  // namespace sphere::platform

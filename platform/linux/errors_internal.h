@@ -27,4 +27,10 @@ bool Interrupted(int posixError);
 // has no data or no room now, kFailed with the error number otherwise.
 IoOutcome FailedTransfer(int posixError, int descriptor);
 
+// The outcome of a read of `descriptor` that failed with `posixError` (not an
+// interruption): as FailedTransfer, except that EIO from a pseudo-terminal
+// master means that its other side has closed, which ends the input as a
+// pipe's gone writer does (kBrokenPipe).
+IoOutcome FailedRead(int posixError, int descriptor);
+
 }  // namespace sphere::platform

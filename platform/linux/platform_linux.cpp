@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <initializer_list>
 
 #include "errors_internal.h"
@@ -85,6 +86,18 @@ FileKind KindOf(Handle handle) noexcept {
 
 void CloseHandle(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
+// Descriptor 2 is a descriptor of its own, even when it shares the open file
+// with descriptor 1: closing 1 leaves the report's way open, and the file
+// system still hears of the close (a FUSE or NFS file flushes at each one).
+// Linux releases the descriptor even when close fails, EINTR included, so a
+// failure is reported and never retried.
+std::int32_t CloseChecked(Handle handle) noexcept {
+  if (::close(static_cast<int>(handle)) == 0) {
+    return 0;
+  }
+  return ErrorNumber(errno);
+}
+
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   const int descriptor = static_cast<int>(handle);
   if (Staged(descriptor)) {
@@ -96,7 +109,7 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
       return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
     }
     if (const int failure = errno; !Interrupted(failure)) {
-      return FailedTransfer(failure, descriptor);
+      return FailedRead(failure, descriptor);
     }
   }
 }
@@ -116,38 +129,65 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
 
 namespace {
 
+// The pause before a descriptor that the wait calls ready is asked again.
+constexpr long kPauseNanoseconds = 10'000'000;
+
 // One wait until `descriptor` is ready for `direction` or has something to
 // report (an error, a hang-up, a closed descriptor), which the next read or
-// write then meets; no time limit. The answer of select or poll: above 0 when
-// ready, else -1 with errno set.
+// write then meets: without a time limit when `block`, else a look that
+// answers at once. The answer of select or poll: above 0 when ready, 0 when
+// not ready at a look, else -1 with errno set.
 //
 // The descriptor's O_NONBLOCK belongs to its open file, which other
 // processes share; it is left as it is, and select waits instead. poll would
 // refuse a descriptor count above RLIMIT_NOFILE, even a count of one under a
 // limit of 0; select is not bound by it, only by FD_SETSIZE, above which
 // poll waits.
-int WaitOnce(int descriptor, Direction direction) {
+int WaitOnce(int descriptor, Direction direction, bool block) {
   if (descriptor >= 0 && descriptor < FD_SETSIZE) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(descriptor, &set);
     fd_set* const readable = direction == Direction::kRead ? &set : nullptr;
     fd_set* const writable = direction == Direction::kWrite ? &set : nullptr;
-    return ::select(descriptor + 1, readable, writable, nullptr, nullptr);
+    timeval atOnce{};
+    return ::select(descriptor + 1, readable, writable, nullptr, block ? nullptr : &atOnce);
   }
   pollfd entry{};
   entry.fd = descriptor;
   entry.events = direction == Direction::kRead ? POLLIN : POLLOUT;
-  return ::poll(&entry, 1, -1);
+  return ::poll(&entry, 1, block ? -1 : 0);
+}
+
+// Sleeps for the pause, the whole of it even when signals interrupt it.
+void Pause() {
+  timespec left{0, kPauseNanoseconds};
+  while (::nanosleep(&left, &left) != 0 && Interrupted(errno)) {
+  }
 }
 
 }  // namespace
 
+// The transfer has just answered "not ready". A first look tells whether
+// the system agrees: a descriptor it calls ready at once is one whose
+// readiness it cannot tell (select answers ready for every regular file,
+// whatever its server says), or one that became ready in between; either
+// way a pause comes before the next transfer, so that it is never spun on.
+// Only a descriptor that is not ready at the look is waited on.
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   const int descriptor = static_cast<int>(handle);
+  bool block = false;
   for (;;) {
-    if (WaitOnce(descriptor, direction) > 0) {
+    const int ready = WaitOnce(descriptor, direction, block);
+    if (ready > 0) {
+      if (!block) {
+        Pause();
+      }
       return 0;
+    }
+    if (ready == 0) {
+      block = true;
+      continue;
     }
     if (const int failure = errno; !Interrupted(failure) && failure != EAGAIN) {
       return ErrorNumber(failure);

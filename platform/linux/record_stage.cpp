@@ -120,7 +120,7 @@ IoOutcome ReadFromStage(RecordStage& stage, std::uint8_t* buffer, std::int32_t c
       break;
     }
     if (const int failure = errno; !Interrupted(failure)) {
-      return FailedTransfer(failure, descriptor);
+      return FailedRead(failure, descriptor);
     }
   }
   const std::int32_t count = std::min(capacity, stage.end - stage.position);

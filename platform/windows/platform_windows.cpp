@@ -58,6 +58,17 @@ bool IsNoWaitPipe(HANDLE handle) {
          (state & PIPE_NOWAIT) != 0;
 }
 
+// Whether `handle` is the reading end of a mailslot; `waiting` then tells
+// whether a message is there to be read.
+bool IsMailslot(HANDLE handle, bool& waiting) {
+  DWORD next = 0;
+  if (::GetMailslotInfo(handle, nullptr, &next, nullptr, nullptr) == 0) {
+    return false;
+  }
+  waiting = next != MAILSLOT_NO_MESSAGE;
+  return true;
+}
+
 // UTF-16 to bytes of `codePage`, with no flags and the code page's own
 // default character. The byte count is asked first; a text that does not fit
 // is converted up to the last whole character that does.
@@ -125,9 +136,20 @@ FileKind KindOf(Handle handle) noexcept {
 
 void CloseHandle(Handle handle) noexcept { ::CloseHandle(ToHandle(handle)); }
 
+// A file's last handle closed is when the system completes what it still
+// holds of it and can report a failure; a handle that standard error shares
+// is not the last, and the report needs it.
+std::int32_t CloseChecked(Handle handle) noexcept {
+  if (::GetStdHandle(STD_ERROR_HANDLE) == ToHandle(handle)) {
+    return 0;
+  }
+  return ::CloseHandle(ToHandle(handle)) != 0 ? 0 : LastError();
+}
+
 // The standard handles are used synchronously: a read or write waits until
 // it can move bytes, unless the handle is a pipe set to no-wait mode, which
-// answers at once; that answer is kNotReady here.
+// answers at once, or a mailslot, whose read waits only as long as its
+// owner's read time-out; those answers are kNotReady here.
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   DWORD count = 0;
   if (::ReadFile(ToHandle(handle), buffer, static_cast<DWORD>(capacity), &count, nullptr) == 0) {
@@ -140,6 +162,11 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
     // An empty no-wait pipe; on a pipe that waits the code means a closing
     // pipe, a failure.
     if (code == ERROR_NO_DATA && IsNoWaitPipe(ToHandle(handle))) {
+      return IoOutcome{IoStatus::kNotReady, 0, 0};
+    }
+    // An empty mailslot once its read time-out has run out.
+    bool waiting = false;
+    if (code == ERROR_SEM_TIMEOUT && IsMailslot(ToHandle(handle), waiting)) {
       return IoOutcome{IoStatus::kNotReady, 0, 0};
     }
     return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(code)};
@@ -160,11 +187,12 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
   return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(written), 0};
 }
 
-// Only a no-wait pipe answers kNotReady, and the system offers no wait on
-// it: for a read, its content is looked at between sleeps that grow from
-// 1 ms to 64 ms, until data or an end or failure (which the read then meets)
-// is there; for a write, whose room cannot be asked, the wait is one sleep
-// of 10 ms, and the caller writes again.
+// Only a no-wait pipe and a mailslot answer kNotReady, and the system offers
+// no wait on either: for a read, the pipe's content or the mailslot's next
+// message is looked at between sleeps that grow from 1 ms to 64 ms, until
+// data or an end or failure (which the read then meets) is there; for a
+// write, whose room cannot be asked, the wait is one sleep of 10 ms, and the
+// caller writes again.
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   if (direction == Direction::kWrite) {
     ::Sleep(10);
@@ -172,9 +200,14 @@ std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   }
   constexpr DWORD kLongestSleep = 64;
   for (DWORD sleep = 1;; sleep = sleep < kLongestSleep ? sleep * 2 : kLongestSleep) {
-    DWORD available = 0;
-    if (::PeekNamedPipe(ToHandle(handle), nullptr, 0, nullptr, &available, nullptr) == 0 ||
-        available > 0) {
+    bool waiting = false;
+    if (IsMailslot(ToHandle(handle), waiting)) {
+      if (waiting) {
+        return 0;
+      }
+    } else if (DWORD available = 0;
+               ::PeekNamedPipe(ToHandle(handle), nullptr, 0, nullptr, &available, nullptr) == 0 ||
+               available > 0) {
       return 0;
     }
     ::Sleep(sleep);

@@ -91,6 +91,35 @@ TEST(WholeRun, RadiusFiveRoundsEachProductThenTheStore) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(Surface), 0x4073A28C59D5433BU);
 }
 
+// Standard output is closed once, after its last write, and the close is
+// checked like a write: a failure the system reports only there ends the
+// run in the report of its code. A failure reported earlier ends the run
+// without the close.
+TEST(WholeRun, StandardOutputIsClosedAfterItsLastWriteAndTheCloseChecked) {
+  for (const Script& script : kScripts) {
+    SCOPED_TRACE(script.name);
+    Prepare(script);
+    ASSERT_EQ(fake::RunProgramInProcess(), 0);
+    EXPECT_EQ(Fake().checkedCloses, (std::vector<platform::Handle>{1}));
+    const std::vector<fake::FakeCall>& calls = Fake().callLog;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(SameCall(calls.back(), {CallKind::kClose, 1})) << "the last call";
+    const std::int64_t total = Fake().calls;
+
+    FakePlatform& failing = Prepare(script);
+    failing.failCall = total;
+    failing.failError = platform::error::kDiskFull;
+    EXPECT_EQ(fake::RunProgramInProcess(), 1);
+    EXPECT_EQ(failing.writtenOut, kWorkedExample);
+    const std::string report = failing.writtenErr;
+    EXPECT_EQ(report.substr(0, 42), "Exception EInOutError in module sphere at ");
+    EXPECT_EQ(report.substr(50), ".\r\nI/O error 112.\r\n\r\n");
+  }
+  fake::Reset().input = "abc\r\n";
+  EXPECT_EQ(fake::RunProgramInProcess(), 1);
+  EXPECT_TRUE(Fake().checkedCloses.empty());
+}
+
 TEST(WholeRun, ShortWritesLoseNothing) {
   Prepare(kScripts[1]).shortWrite = 3;
   EXPECT_EQ(fake::RunProgramInProcess(), 0);

@@ -1,7 +1,8 @@
 // The Windows program end to end on pipes that a parent builds with the
 // named-pipe services: a message-mode pipe whose one message is longer than
-// the program's read, and no-wait pipes as standard input (its data late),
-// output and error (full at first). Starts the program with them as its
+// the program's read, no-wait pipes as standard input (its data late),
+// output and error (full at first), and a mailslot with a read time-out as
+// standard input. Starts the program with them as its
 // standard handles and compares what it wrote, byte for byte, and its exit
 // code. A program of its own (the Windows builds have no test framework):
 // it prints each failed check and a closing "N passed, N failed" line.
@@ -193,6 +194,66 @@ Run RunSphere(const std::string& program, const Setup& setup) {
   return run;
 }
 
+// The program with a mailslot as its standard input, whose read time-out
+// is `timeout` ms: the line of the radius comes as one message at once, the
+// pause's line end as a second one only once the program has taken the
+// first and some 300 ms more have passed, so that its next read runs out of
+// time first (on a machine too busy for that the case still passes).
+Run RunOnMailslot(const std::string& program, DWORD timeout) {
+  static int serial = 0;
+  const std::string name = "\\\\.\\mailslot\\sphere-e2e-" +
+                           std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(serial++);
+  // Made inheritable afterwards: Wine's CreateMailslot leaves out the
+  // security attributes' inheritance.
+  const HANDLE slot = ::CreateMailslotA(name.c_str(), 0, timeout, nullptr);
+  const HANDLE writer = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  if (slot == INVALID_HANDLE_VALUE || writer == INVALID_HANDLE_VALUE ||
+      ::SetHandleInformation(slot, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) == 0) {
+    std::printf("cannot build a mailslot (error %lu)\n",
+                static_cast<unsigned long>(::GetLastError()));
+    std::exit(2);
+  }
+  const Pipe out = MakePipe(false, false, false);
+  const Pipe err = MakePipe(false, false, false);
+  WriteBytes(writer, "5\r\n");
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = slot;
+  startup.hStdOutput = out.child;
+  startup.hStdError = err.child;
+  PROCESS_INFORMATION process{};
+  std::string command = "\"" + program + "\"";
+  if (::CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process) == 0) {
+    std::printf("cannot start %s (error %lu)\n", program.c_str(),
+                static_cast<unsigned long>(::GetLastError()));
+    std::exit(2);
+  }
+  ::CloseHandle(out.child);
+  ::CloseHandle(err.child);
+  // The first message taken (or the program ended), then the second.
+  DWORD messages = 1;
+  while (messages > 0 && ::WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
+    ::GetMailslotInfo(slot, nullptr, nullptr, &messages, nullptr);
+  }
+  ::Sleep(300);
+  WriteBytes(writer, "\r\n");
+  Run run;
+  run.out = Drain(out.parent);
+  run.err = Drain(err.parent);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(writer);
+  ::CloseHandle(slot);
+  ::CloseHandle(out.parent);
+  ::CloseHandle(err.parent);
+  return run;
+}
+
 std::string ProgramBesideThis() {
   char path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -228,6 +289,16 @@ int main(int argc, char** argv) {
   ExpectBytes(fullOutput.out, worked.Output(), "no-wait output, full for 500 ms");
   ExpectBytes(fullOutput.err, "", "no-wait output: no report");
   ExpectCode(fullOutput.exitCode, 0, "no-wait output");
+
+  // A mailslot's read that runs out of time is waited out, however short
+  // the time-out.
+  for (const DWORD timeout : {DWORD{0}, DWORD{100}}) {
+    const std::string what = "mailslot input, read time-out " + std::to_string(timeout) + " ms";
+    const Run slot = RunOnMailslot(program, timeout);
+    ExpectBytes(slot.out, worked.Output(), what.c_str());
+    ExpectBytes(slot.err, "", (what + ": no report").c_str());
+    ExpectCode(slot.exitCode, 0, what.c_str());
+  }
 
   // The report's address depends on the binary: it is taken from a run on
   // ordinary pipes, and the report on a full no-wait pipe must be the same.

@@ -23,8 +23,10 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #endif
 
@@ -255,6 +257,48 @@ void Pipes() {
   CloseHandle(client);
 }
 
+// Whether `handle` is still open.
+bool IsOpen(Handle handle) {
+  DWORD flags = 0;
+  return ::GetHandleInformation(Raw(handle), &flags) != 0;
+}
+
+// The checked close, and a mailslot's read time-out, which is "not ready".
+void LateAnswers() {
+  const std::wstring path = TempPath(L"sphere-contract-close");
+  const Handle file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
+  ExpectOutcome(Write(file, "x"), IoStatus::kDone, 1, 0, "writing a file to close");
+  Expect(CloseChecked(file) == 0 && !IsOpen(file), "a checked close of a file");
+  // The handle standard error shares stays open for the report.
+  const Handle shared = Open(path, GENERIC_WRITE, OPEN_EXISTING);
+  const HANDLE savedError = ::GetStdHandle(STD_ERROR_HANDLE);
+  ::SetStdHandle(STD_ERROR_HANDLE, Raw(shared));
+  Expect(CloseChecked(shared) == 0 && IsOpen(shared),
+         "a checked close leaves the standard error handle open");
+  ::SetStdHandle(STD_ERROR_HANDLE, savedError);
+  CloseHandle(shared);
+  ::DeleteFileW(path.c_str());
+
+  for (const DWORD timeout : {DWORD{0}, DWORD{100}}) {
+    const std::wstring name = L"\\\\.\\mailslot\\sphere-contract-" + std::to_wstring(timeout) +
+                              L"-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE slot = ::CreateMailslotW(name.c_str(), 0, timeout, nullptr);
+    const HANDLE writer = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    Expect(slot != INVALID_HANDLE_VALUE && writer != INVALID_HANDLE_VALUE, "a mailslot");
+    const auto in = reinterpret_cast<Handle>(slot);
+    const std::string what =
+        "a mailslot with a read time-out of " + std::to_string(timeout) + " ms";
+    ExpectOutcome(Read(in), IoStatus::kNotReady, 0, 0, "reading " + what + ", empty");
+    DWORD written = 0;
+    ::WriteFile(writer, "abc", 3, &written, nullptr);
+    Expect(WaitUntilReady(in, Direction::kRead) == 0, "a wait for a message that is there");
+    ExpectOutcome(Read(in), IoStatus::kDone, 3, 0, "reading the message of " + what);
+    ::CloseHandle(writer);
+    ::CloseHandle(slot);
+  }
+}
+
 void StandardHandles() {
   const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
   ::SetStdHandle(STD_INPUT_HANDLE, INVALID_HANDLE_VALUE);
@@ -398,6 +442,51 @@ void Pipes() {
   WaitsOnItsDescriptorAlone();
 }
 
+// A pseudo-terminal whose slave side wrote `bytes` and closed; returns the
+// master.
+int MasterAfterHangUp(const std::string& bytes) {
+  const int master = Check(::posix_openpt(O_RDWR | O_NOCTTY), "posix_openpt");
+  Check(::grantpt(master), "grantpt");
+  Check(::unlockpt(master), "unlockpt");
+  const int slave = Check(::open(::ptsname(master), O_RDWR | O_NOCTTY), "open the slave");
+  termios raw{};
+  Check(::tcgetattr(slave, &raw), "tcgetattr");
+  ::cfmakeraw(&raw);
+  Check(::tcsetattr(slave, TCSANOW, &raw), "tcsetattr");
+  Check(static_cast<int>(::write(slave, bytes.data(), bytes.size())), "write");
+  ::close(slave);
+  return master;
+}
+
+// The checked close; a file that the wait calls ready (every regular file)
+// is waited for with a pause; a hung-up pseudo-terminal master ends the
+// input.
+void LateAnswers() {
+  int ends[2];
+  Check(::pipe(ends), "pipe");
+  Expect(CloseChecked(ends[1]) == 0 && ::fcntl(ends[1], F_GETFD) == -1,
+         "a checked close of a pipe");
+  Expect(CloseChecked(ends[1]) == error::kInvalidHandle, "a checked close of a closed descriptor");
+  ::close(ends[0]);
+
+  char path[] = "/tmp/sphere-contract-XXXXXX";
+  const int file = Check(::mkstemp(path), "mkstemp");
+  ::unlink(path);
+  for (const Direction direction : {Direction::kRead, Direction::kWrite}) {
+    const auto start = std::chrono::steady_clock::now();
+    Expect(WaitUntilReady(file, direction) == 0, "a wait on a regular file");
+    Expect(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(10),
+           "a wait on a regular file pauses for 10 ms at least");
+  }
+  Expect(CloseChecked(file) == 0, "a checked close of a file");
+
+  const int master = MasterAfterHangUp("ab");
+  ExpectOutcome(Read(master), IoStatus::kDone, 2, 0, "what a hung-up terminal's other side wrote");
+  ExpectOutcome(Read(master), IoStatus::kFailed, 0, error::kBrokenPipe,
+                "then a pseudo-terminal master whose other side has closed");
+  ::close(master);
+}
+
 // Standard input that delivers records, given the records.
 void WithRecordsAsInput(const std::string& first, const std::string& second, int type) {
   int ends[2];
@@ -442,6 +531,7 @@ int main(int /*argc*/, char** argv) {
   Pipes();
   CodePages();
   ModuleOf(argv[0]);
+  LateAnswers();
   StandardHandles();
   std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
   return tally.failed == 0 ? 0 : 1;

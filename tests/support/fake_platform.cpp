@@ -25,6 +25,10 @@ bool NotReady(platform::Handle handle) {
   if (Current.notReadyCall != 0 && Current.calls == Current.notReadyCall) {
     return true;
   }
+  if (Current.notReadyAgain > 0) {
+    --Current.notReadyAgain;
+    return true;
+  }
   if (Current.notReadyFirst && !Current.waited.at(slot)) {
     return true;
   }
@@ -94,6 +98,11 @@ FileKind KindOf(Handle handle) noexcept {
 }
 
 void CloseHandle(Handle handle) noexcept { Current.closed.push_back(handle); }
+
+std::int32_t CloseChecked(Handle handle) noexcept {
+  Current.checkedCloses.push_back(handle);
+  return fake::CountAndFail(CallKind::kClose, handle) ? Current.failError : 0;
+}
 
 IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) noexcept {
   ++Current.readCalls;

@@ -20,7 +20,7 @@ struct FakeExit {
 };
 
 // The calls that are counted for fault injection.
-enum class CallKind { kStdHandle, kKindOf, kRead, kWrite, kWaitToRead, kWaitToWrite };
+enum class CallKind { kStdHandle, kKindOf, kRead, kWrite, kWaitToRead, kWaitToWrite, kClose };
 
 struct FakeCall {
   CallKind kind;
@@ -61,6 +61,9 @@ struct FakePlatform {
   // Every read and write answers "not ready" until its handle has been
   // waited on; after each answer with bytes the handle is not ready again.
   bool notReadyFirst = false;
+  // The next this many reads and writes answer "not ready" however often
+  // their handle is waited on: a handle the wait calls ready while it is not.
+  std::int32_t notReadyAgain = 0;
   std::string moduleName = "sphere";
   bool debuggerAttached = false;  // true: a failure is offered to the filter
   bool filterDeclines = false;    // true: the filter answers "go on searching"
@@ -68,9 +71,10 @@ struct FakePlatform {
   // --- what happened ---
   std::int64_t calls = 0;  // counted calls so far
   std::vector<FakeCall> callLog;
-  std::vector<FakeWrite> writes;  // every write call, in order
-  std::vector<platform::Handle> closed;
-  std::vector<FakeOffer> offers;  // failures offered to the filter
+  std::vector<FakeWrite> writes;                // every write call, in order
+  std::vector<platform::Handle> closed;         // CloseHandle, unchecked
+  std::vector<platform::Handle> checkedCloses;  // CloseChecked
+  std::vector<FakeOffer> offers;                // failures offered to the filter
   std::size_t inputOffset = 0;
   std::int32_t readCalls = 0;
   std::array<bool, 3> waited{};  // per handle: waited on since its last transfer

@@ -94,6 +94,38 @@ TEST_F(Streams, CloseStreamsWritesOutWhatIsPending) {
   EXPECT_EQ(IoResult, 0);
 }
 
+// CloseText writes out what is pending, closes standard output once and
+// records what the close reports; the stream is closed afterwards, so that
+// nothing later writes to the handle or closes it again.
+TEST_F(Streams, CloseTextWritesOutClosesAndRecordsAFailedClose) {
+  CloseText(OutputText);  // never opened: nothing to close
+  EXPECT_EQ(Fake().calls, 0);
+  EXPECT_TRUE(Fake().checkedCloses.empty());
+
+  Put("pending");
+  CloseText(OutputText);
+  EXPECT_EQ(Fake().writtenOut, "pending");
+  EXPECT_EQ(Fake().checkedCloses, (std::vector<platform::Handle>{kOut}));
+  EXPECT_EQ(OutputText.mode, StreamMode::kClosed);
+  EXPECT_EQ(IoResult, 0);
+  const std::int64_t calls = Fake().calls;
+  CloseText(OutputText);
+  DrainText(OutputText);
+  CloseStreams();
+  EXPECT_EQ(Fake().calls, calls) << "a closed stream is neither written nor closed again";
+  EXPECT_EQ(Fake().checkedCloses.size(), 1U);
+
+  fake::FreshRun();
+  Put("late");
+  Fake().failCall = Fake().calls + 2;  // the write, then the close
+  Fake().failError = platform::error::kDiskFull;
+  CloseText(OutputText);
+  EXPECT_EQ(Fake().writtenOut, "late");
+  EXPECT_EQ(IoResult, platform::error::kDiskFull);
+  EXPECT_EQ(OutputText.mode, StreamMode::kClosed);
+  EXPECT_EQ(Fake().callLog.back().kind, fake::CallKind::kClose);
+}
+
 TEST_F(Streams, FailedWriteEmptiesTheBufferAndDropsTheRestOfTheCall) {
   Fake().failCall = 3;  // StdHandle, KindOf, then the first write
   Fake().failError = platform::error::kDiskFull;
@@ -179,6 +211,36 @@ TEST_F(Streams, ReadsThatAreNotReadyAreWaitedOnAndReadAgain) {
   // Five reads of 3 bytes and the read of the end, each waited on once.
   EXPECT_EQ(CallsFrom(1),
             WaitedTransfers(fake::CallKind::kRead, fake::CallKind::kWaitToRead, 0, 6));
+}
+
+// A handle the wait calls ready while its transfers still answer "not
+// ready" (a file whose server keeps saying "try again"): each answer is
+// waited on before the next transfer, none counts as a failure, and the
+// bytes come through once the handle takes them.
+TEST_F(Streams, AHandleStillNotReadyAfterItsWaitIsWaitedOnEachTime) {
+  constexpr int kAnswers = 40;
+  std::vector<std::pair<fake::CallKind, platform::Handle>> expected;
+  for (int i = 0; i < kAnswers; ++i) {
+    expected.emplace_back(fake::CallKind::kRead, 0);
+    expected.emplace_back(fake::CallKind::kWaitToRead, 0);
+  }
+  expected.emplace_back(fake::CallKind::kRead, 0);
+  Fake().input = "7\r\n";
+  Fake().notReadyAgain = kAnswers;
+  EXPECT_EQ(ReadNumber(), 7);
+  EXPECT_EQ(IoResult, 0);
+  EXPECT_EQ(CallsFrom(1), expected);
+
+  fake::FreshRun().notReadyAgain = kAnswers;
+  for (auto& call : expected) {
+    call = {
+        call.first == fake::CallKind::kRead ? fake::CallKind::kWrite : fake::CallKind::kWaitToWrite,
+        kOut};
+  }
+  Put(std::string(128, 'w'));
+  EXPECT_EQ(Fake().writtenOut, std::string(128, 'w'));
+  EXPECT_EQ(IoResult, 0);
+  EXPECT_EQ(CallsFrom(2), expected);
 }
 
 TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
