@@ -40,10 +40,14 @@ using reference::Real80;
 using support::Hex;
 
 // Draws per operation. The exact model is slow next to the operations (big
-// integers, a quotient bit at a time), and the emulated targets run it
-// under QEMU, some ten to thirty times slower again: the count keeps each
-// operation's share of the unit tests near a second there.
+// integers, a quotient bit at a time): 100,000 draws each take about 1.7 s
+// in all on x86-64. The other targets run under QEMU here, ten to fifteen
+// times slower: 12,000 each keep the whole test near 3 s there.
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr int kDraws = 100000;
+#else
 constexpr int kDraws = 12000;
+#endif
 // Mismatches printed in full per operation; the rest are only counted.
 constexpr int kShownMismatches = 8;
 
