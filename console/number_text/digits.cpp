@@ -39,20 +39,15 @@ constexpr std::array<Reciprocal, 19> kReciprocals = [] {
   return reciprocals;
 }();
 
-// number ÷ 10^j for number < 2^61: quotient and remainder.
-struct DecimalQuotient {
-  std::uint64_t quotient;
-  std::uint64_t remainder;
-};
-constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
+}  // namespace
+
+DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
   const Reciprocal reciprocal = kReciprocals[j];
   const std::uint64_t quotient = wide::ShiftRight(wide::Multiply(number, reciprocal.multiplier),
                                                   static_cast<unsigned>(reciprocal.shift))
                                      .low;
   return DecimalQuotient{quotient, number - quotient * kIntegerPowersOfTen[j]};
 }
-
-}  // namespace
 
 LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   // Half up at gn, done on the number g0 g1 … g18: g(n+1) is 5 or more
