@@ -15,6 +15,7 @@
 // unnormals, pseudo-denormals, pseudo-infinities and pseudo-NaNs.
 #include "tests/arithmetic/exact_model.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <ostream>
@@ -307,12 +308,23 @@ class Mismatches {
 using Operation = Extended (*)(Extended, Extended, unsigned&);
 using Model = Result (*)(Extended, Extended);
 
+// Operands at the edges of the double range, the extended format's and the
+// smallest extended subnormal, beside an operand near 1: results that land
+// on and next to those edges whichever the operation.
+Pair RangeEdgePair(OperandDraw& d) {
+  const std::int32_t edges[] = {kBias - 1074, kBias - 1022,      kBias + 1023, kBias + 1024, 1,
+                                kTop,         kBias - 16445 + 63};
+  const std::int32_t edge =
+      std::max(1, d.Pick(edges) + static_cast<std::int32_t>(d.Between(-2, 2)));
+  return {d.Normal(edge), d.Normal(kBias + static_cast<std::int32_t>(d.Between(-2, 2)))};
+}
+
 Tally CompareBinary(const char* name, Operation operation, Model model,
                     Pair (*generate)(OperandDraw&), std::uint64_t seed, int draws) {
   OperandDraw d(seed);
   Mismatches mismatches(name);
   for (int i = 0; i < draws; ++i) {
-    Pair p = DrawPair(d, generate);
+    Pair p = DrawPair(d, d.OneIn(8) ? RangeEdgePair : generate);
     p.a = MaybeNonCanonical(d, p.a);
     p.b = MaybeNonCanonical(d, p.b);
     unsigned flags = 0;
