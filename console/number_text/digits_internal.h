@@ -159,7 +159,7 @@ FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals);
 // `handOver` gives: ChooseFixedDigits hands the magnitude over to
 // ReduceToFixedDigits.
 template <typename HandOver>
-SPHERE_ALWAYS_INLINE FixedDigits DirectTwoDecimalsOr(Extended magnitude, HandOver handOver) {
+FixedDigits DirectTwoDecimalsOr(Extended magnitude, HandOver handOver) {
   const DirectDigits direct = DirectReduction(magnitude);
   const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
   if (direct.exact) {
@@ -186,11 +186,11 @@ SPHERE_ALWAYS_INLINE FixedDigits DirectTwoDecimalsOr(Extended magnitude, HandOve
 // rounded (`leading`, g0 included); past gn the digits may differ where the
 // text does not show them (count below 17).
 inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) {
-  const auto general = [magnitude, decimals] { return ReduceToFixedDigits(magnitude, decimals); };
   if (decimals == kUsualDecimals) {
-    return DirectTwoDecimalsOr(magnitude, general);
+    return DirectTwoDecimalsOr(
+        magnitude, [magnitude] { return ReduceToFixedDigits(magnitude, kUsualDecimals); });
   }
-  return general();
+  return ReduceToFixedDigits(magnitude, decimals);
 }
 
 // The digits of the exponent form with `count` significant digits (2 … 18),
