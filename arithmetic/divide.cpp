@@ -85,7 +85,7 @@ Extended Divide(Extended a, Extended b, unsigned& flags) {
 
 Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags) {
   const Extended b = divisor.value;
-  if (!detail::IsNormal(a) || !detail::IsNormal(b)) {
+  if (!DividesByReciprocal(a, divisor)) {
     return DivideAny(a, b, flags);
   }
   return DivideFinite(

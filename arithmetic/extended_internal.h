@@ -47,12 +47,9 @@ constexpr Kind KindOf(Extended a) {
   return (a.significand & kIntegerBit) == 0 ? Kind::kUnsupported : Kind::kFinite;
 }
 
-// A normal value: an exponent field neither 0 nor all ones, and the integer
-// bit set. Such a value is already in the Normalized form below.
-constexpr bool IsNormal(Extended a) {
-  const std::uint16_t exponent = ExponentOf(a);
-  return exponent != 0 && exponent != kExtendedMaxExponent && (a.significand & kIntegerBit) != 0;
-}
+// IsNormal (significand_steps.h): a normal value is already in the
+// Normalized form below.
+using steps::IsNormal;
 
 // A finite non-zero value as significand × 2^(exponent − 16383 − 63) with the
 // integer bit set; the exponent may be 0 or negative for subnormal inputs.
@@ -88,18 +85,33 @@ constexpr Extended SignedInfinity(bool negative) {
 Extended RoundAndPackAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
                                  std::uint64_t extra, unsigned& flags);
 
+// Whether RoundAndPack rounds a result of this biased exponent inline: a
+// normal result that stays finite even when the rounding carries into the
+// exponent. Every other exponent takes RoundAndPackAnyExponent.
+constexpr bool RoundsInline(std::int32_t exponent) {
+  return exponent > 0 && exponent < kExtendedMaxExponent - 1;
+}
+
 // Rounds significand:extra to 64 bits and packs the result. `significand` has
 // its integer bit set and stands for 2^(exponent − 16383); `extra` holds the
 // bits below it (bit 63 is the round bit, the rest are sticky). An exponent of
 // 0 or below denormalizes before rounding.
 inline Extended RoundAndPack(bool negative, std::int32_t exponent, std::uint64_t significand,
                              std::uint64_t extra, unsigned& flags) {
-  if (exponent <= 0 || exponent >= kExtendedMaxExponent - 1) {
+  if (!RoundsInline(exponent)) {
     return RoundAndPackAnyExponent(negative, exponent, significand, extra, flags);
   }
   // A normal result that stays finite even when the rounding carries into
   // the exponent: the usual case, rounded here without a call, branch-free.
   return steps::RoundAndPackNormal(negative, exponent, significand, extra);
+}
+
+// Whether RoundedProductToUnsigned takes its one step: two positive normal
+// operands whose product lies below 2^61. Every other pair takes the
+// general way.
+constexpr bool RoundsProductInOneStep(Extended a, Extended b) {
+  return IsNormal(a) && IsNormal(b) && !SignOf(a) && !SignOf(b) &&
+         ExponentOf(a) + ExponentOf(b) <= steps::kLastOneStepExponentSum;
 }
 
 // The result of a binary operation with at least one NaN operand.

@@ -7,9 +7,7 @@ std::uint64_t RoundedProductToUnsigned(Extended a, Extended b) {
   // operations' special cases cannot arise and the steps below are theirs,
   // taken together. A twin of the general way below: the same integer
   // there; every other pair of operands takes the general way.
-  const bool fast = detail::IsNormal(a) && detail::IsNormal(b) && !SignOf(a) && !SignOf(b) &&
-                    ExponentOf(a) + ExponentOf(b) <= steps::kLastOneStepExponentSum;
-  if (!fast) {
+  if (!detail::RoundsProductInOneStep(a, b)) {
     unsigned flags = 0;
     return IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
   }

@@ -26,6 +26,13 @@ namespace steps {
 
 inline constexpr std::uint64_t kIntegerBit = 0x8000000000000000U;
 
+// A normal value: an exponent field neither 0 nor all ones, and the integer
+// bit set.
+constexpr bool IsNormal(Extended a) {
+  const std::uint16_t exponent = ExponentOf(a);
+  return exponent != 0 && exponent != kExtendedMaxExponent && (a.significand & kIntegerBit) != 0;
+}
+
 // The increment that rounds `value` to nearest, ties to even, given the bits
 // below it in `extra` (bit 63 the round bit, the rest sticky): 0 or 1,
 // branch-free. Every rounding of the operations goes through here.
@@ -131,10 +138,14 @@ struct PreparedDivisor {
   std::uint64_t reciprocal;
 };
 constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
-  const std::uint16_t exponent = ExponentOf(divisor);
-  const std::uint64_t significand = divisor.significand;
-  const bool normal = exponent != 0 && exponent != kExtendedMaxExponent && (significand >> 63) != 0;
-  return PreparedDivisor{divisor, normal ? steps::DivisionReciprocal(significand) : 0};
+  return PreparedDivisor{
+      divisor, steps::IsNormal(divisor) ? steps::DivisionReciprocal(divisor.significand) : 0};
+}
+
+// Whether DivideByPrepared divides by the reciprocal: both operands normal.
+// Every other pair takes Divide.
+constexpr bool DividesByReciprocal(Extended a, const PreparedDivisor& divisor) {
+  return steps::IsNormal(a) && steps::IsNormal(divisor.value);
 }
 
 // A twin of Divide: the same value and the same flags as

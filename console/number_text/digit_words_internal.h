@@ -26,6 +26,24 @@ constexpr std::uint64_t LaneDigits(std::uint64_t lanes) {
   return lanes + kZeros;
 }
 
+// Every value below 10^4 in either lane, beside the values of the other
+// lane's ends: the lanes stay apart.
+static_assert([] {
+  const auto digits = [](std::uint64_t value) {
+    return ('0' + value / 1000) | (('0' + value / 100 % 10) << 8) |
+           (('0' + value / 10 % 10) << 16) | (('0' + value % 10) << 24);
+  };
+  for (std::uint64_t value = 0; value < 10000; ++value) {
+    for (const std::uint64_t other : {std::uint64_t{0}, std::uint64_t{9999}}) {
+      if (LaneDigits(value | other << 32) != (digits(value) | digits(other) << 32) ||
+          LaneDigits(other | value << 32) != (digits(other) | digits(value) << 32)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
+
 // The three digits of value < 1000 in the lowest bytes, then five '0's: for
 // value < 1000, value × 41 / 2^12 is value / 100 rounded down.
 constexpr std::uint64_t ThreeDigits(std::uint64_t value) {

@@ -42,12 +42,9 @@ constexpr std::array<SplitMultiplier, 19> kSplitMultipliers = [] {
   return multipliers;
 }();
 
-// number ÷ 10^j for number < 2^61: quotient and remainder.
-struct DecimalQuotient {
-  std::uint64_t quotient;
-  std::uint64_t remainder;
-};
-constexpr DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
+// SplitAtPowerOfTen's body, constexpr so that the bounds below are proved
+// at compile time.
+constexpr DecimalQuotient SplitByMultiplier(std::uint64_t number, std::size_t j) {
   const SplitMultiplier split = kSplitMultipliers[j];
   const std::uint64_t quotient =
       wide::ShiftRight(wide::Multiply(number, split.multiplier), static_cast<unsigned>(split.shift))
@@ -71,7 +68,7 @@ static_assert([] {
     }
     constexpr std::uint64_t kLast = (std::uint64_t{1} << kDividendBits) - 1;
     for (const std::uint64_t n : {kLast, kLast / divisor * divisor - 1}) {
-      const DecimalQuotient parts = SplitAtPowerOfTen(n, j);
+      const DecimalQuotient parts = SplitByMultiplier(n, j);
       if (parts.quotient != n / divisor || parts.remainder != n % divisor) {
         return false;
       }
@@ -81,6 +78,10 @@ static_assert([] {
 }());
 
 }  // namespace
+
+DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
+  return SplitByMultiplier(number, j);
+}
 
 LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
   // Half up at gn, done on the number g0 g1 … g18: g(n+1) is 5 or more

@@ -7,10 +7,12 @@
 // text conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
+#include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
 #include "normalize_internal.h"
 #include "scale_internal.h"
@@ -58,6 +60,14 @@ struct LeadingDigits {
 
 // MakeDigits, also giving the digits up to g(count) as one number.
 LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count);
+
+// number ÷ 10^j for number < 2^61 and j ≤ 18, quotient and remainder: a
+// twin of the division, by a multiplication and a shift.
+struct DecimalQuotient {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j);
 
 // MakeLeadingDigits' rounding half up at g(count), given the number D below
 // 2 × 10^18 that g0 … g18 spell before it.
@@ -152,31 +162,42 @@ inline DirectDigits DirectReduction(Extended magnitude) {
 // magnitude.
 FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals);
 
-// Inline, since it is the formatter's usual way: for two decimals the digits
-// come straight from the exact product where that decides them. A twin of
-// ReduceToFixedDigits: for every canonical finite magnitude and every
-// decimals (0 … 216) below 2^120, the same E as
+// The formatter's usual way for two decimals: the digits straight from the
+// exact product, where that decides them; where it does not (the binary
+// exponent outside the direct reduction's range, or X too near a half), what
+// `handOver` gives: ChooseFixedDigits hands the magnitude over to
+// ReduceToFixedDigits.
+template <typename HandOver>
+FixedDigits DirectTwoDecimalsOr(Extended magnitude, HandOver handOver) {
+  const DirectDigits direct = DirectReduction(magnitude);
+  const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
+  if (direct.exact) {
+    return FixedDigits{RoundDigits(direct.nearest, count), direct.exponent};
+  }
+  if (direct.halfway && count < DigitString::kLastStored) {
+    // D is floor(X) or the next integer. Below g18 the text shows only the
+    // digits up to gn rounded half up (and whether g0 is 1, which they tell
+    // too): where both candidates round to the same, either will do. They
+    // differ only when floor(X) ends in 499…9 after gn.
+    const LeadingDigits low = RoundDigits(direct.floor, count);
+    const LeadingDigits high = RoundDigits(direct.floor + 1, count);
+    if (low.leading == high.leading) {
+      return FixedDigits{low, direct.exponent};
+    }
+  }
+  return handOver();
+}
+
+// Inline, since it is the formatter's usual way: for two decimals
+// DirectTwoDecimalsOr. A twin of ReduceToFixedDigits: for every canonical
+// finite magnitude and every decimals (0 … 216) below 2^120, the same E as
 // ReduceToFixedDigits(magnitude, decimals), and the same digits up to gn
 // rounded (`leading`, g0 included); past gn the digits may differ where the
 // text does not show them (count below 17).
 inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) {
   if (decimals == kUsualDecimals) {
-    const DirectDigits direct = DirectReduction(magnitude);
-    const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
-    if (direct.exact) {
-      return FixedDigits{RoundDigits(direct.nearest, count), direct.exponent};
-    }
-    if (direct.halfway && count < DigitString::kLastStored) {
-      // D is floor(X) or the next integer. Below g18 the text shows only the
-      // digits up to gn rounded half up (and whether g0 is 1, which they tell
-      // too): where both candidates round to the same, either will do. They
-      // differ only when floor(X) ends in 499…9 after gn.
-      const LeadingDigits low = RoundDigits(direct.floor, count);
-      const LeadingDigits high = RoundDigits(direct.floor + 1, count);
-      if (low.leading == high.leading) {
-        return FixedDigits{low, direct.exponent};
-      }
-    }
+    return DirectTwoDecimalsOr(
+        magnitude, [magnitude] { return ReduceToFixedDigits(magnitude, kUsualDecimals); });
   }
   return ReduceToFixedDigits(magnitude, decimals);
 }

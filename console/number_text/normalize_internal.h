@@ -42,16 +42,23 @@ constexpr bool BelowTen(Extended magnitude) {
          (magnitude.signExponent == kTen.signExponent && magnitude.significand < kTen.significand);
 }
 
+// Whether NormalizeAboveTen takes its usual first step for a ≥ 10: a scale
+// k from 1 to 31. Every other k takes NormalizeDecimal itself.
+constexpr bool NormalizesByOneDivision(Extended magnitude) {
+  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
+  return k != 0 && k < decimal_scaling::kOneStepLimit;
+}
+
 // A twin of NormalizeDecimal: the same s and E as NormalizeDecimal(a) for
 // every canonical finite a ≥ 10, taking its usual first step directly: a
 // scale k below kOneStepLimit (32) is one division by the first table's entry, which cannot
 // fail for such an a (the quotient lies between 1 and a), and after it the
 // loop mostly stops at once. Any other k takes NormalizeDecimal itself.
 inline Decimal NormalizeAboveTen(Extended magnitude) {
-  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
-  if (k == 0 || k >= decimal_scaling::kOneStepLimit) {
+  if (!NormalizesByOneDivision(magnitude)) {
     return NormalizeDecimal(magnitude);
   }
+  const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
   unsigned flags = 0;
   const Extended scaled = DivideByPrepared(
       magnitude, decimal_scaling::kUnitDivisors[static_cast<std::size_t>(k)], flags);

@@ -6,6 +6,7 @@
 #include "compiler/compiler.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
+#include "digit_loop_internal.h"
 #include "parse_real_internal.h"
 #include "scale_internal.h"
 
@@ -13,98 +14,18 @@ namespace sphere {
 
 namespace {
 
-// The digit value of a unit, or 10 and more for a unit that is no digit.
-constexpr std::uint32_t DigitOf(char16_t unit) { return static_cast<std::uint32_t>(unit) - u'0'; }
-
-// Four digits at a time, where four UTF-16 units can be read as one 64-bit
-// word with the first unit in the low lane (little-endian machines): the
-// digit loop then takes a quarter of the steps.
-constexpr bool kReadFourUnits = std::endian::native == std::endian::little;
-constexpr std::uint64_t kLaneHigh = 0xFFF0FFF0FFF0FFF0U;
-
-// The four units from `at` on, the first in the low 16 bits: one load of
-// the compiler's, with no local whose address is taken (which would cost the
-// function a stack canary).
-inline std::uint64_t FourUnits(const char16_t* at) {
-  return std::uint64_t{at[0]} | std::uint64_t{at[1]} << 16 | std::uint64_t{at[2]} << 32 |
-         std::uint64_t{at[3]} << 48;
-}
-
-// '0' in each of the four lanes: four units less this are four digit
-// values where all four units are digits.
-constexpr std::uint64_t kLaneZeros = 0x0030003000300030U;
-
-// Whether each lane of four units less kLaneZeros is a digit value, 0 to 9:
-// no bit above the low four, neither in the lane nor in the lane plus 6
-// (which has one for 10 and above). A unit below '0' borrows from the next
-// lane, and a lane of 0xFFFA and above carries into it, but either fails
-// the test itself.
-constexpr bool FourDigits(std::uint64_t values) {
-  return ((values | (values + 0x0006000600060006U)) & kLaneHigh) == 0;
-}
-
-// The value of four digit values, the first the most significant, by one
-// product: lane i times lane j of 1000:100:10:1 lands in lane i + j, so lane
-// 3 of the product holds 1000 d0 + 100 d1 + 10 d2 + d3. That sum stays below
-// 2^16, the lanes below it sum to less than 1000 and carry nothing into it,
-// and lanes 4 and up fall off the word.
-constexpr std::uint64_t FourDigitValue(std::uint64_t digits) {
-  constexpr std::uint64_t kLaneWeights = 0x03E80064000A0001U;  // 1000, 100, 10, 1
-  return (digits * kLaneWeights) >> 48;
-}
-
-static_assert([] {
-  for (std::uint64_t value = 0; value < 10000; ++value) {
-    const std::uint64_t lanes =
-        value / 1000 | (value / 100 % 10) << 16 | (value / 10 % 10) << 32 | (value % 10) << 48;
-    if (FourDigitValue(lanes) != value) {
-      return false;
-    }
-  }
-  return true;
-}());
-
-// Accumulates digit units into `integer` from `next` up to `end` or the
-// first unit that is no digit, four at a time where it can; returns the
-// place it stopped. The caller bounds the digits so that `integer` stays
-// exact.
-SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
-                                                      const char16_t* end) {
-  if constexpr (kReadFourUnits) {
-    while (end - next >= 4) {
-      const std::uint64_t values = FourUnits(next) - kLaneZeros;
-      if (!FourDigits(values)) {
-        // One of these four units is no digit: the digits before it one at
-        // a time, with no need to look for `end`.
-        std::uint32_t digit = 0;
-        while ((digit = DigitOf(*next)) < 10) {
-          integer = integer * 10 + digit;
-          ++next;
-        }
-        return next;
-      }
-      integer = integer * 10000 + FourDigitValue(values);
-      next += 4;
-    }
-  }
-  std::uint32_t digit = 0;
-  while (next != end && (digit = DigitOf(*next)) < 10) {
-    integer = integer * 10 + digit;
-    ++next;
-  }
-  return next;
-}
+using digit_loop::AccumulateDigits;
+using digit_loop::DigitOf;
+using digit_loop::kReadFourUnits;
 
 // While the mantissa v is an integer of at most this size, v × 10 + d is an
 // integer below 2^64 for every digit d: each step of the rounded
 // accumulation is exact, and v is kept as that integer.
 constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
 
-// The units of a mantissa that accumulate exactly without a look at that
-// limit: 19 units hold at most 19 digits, and every step up to the 19th
-// starts below 10^18. The digit-first path takes the tokens of at most this
-// many units.
-constexpr std::ptrdiff_t kExactUnits = 19;
+using detail::kExactUnits;
+// 19 units hold at most 19 digits, and every step up to the 19th starts
+// below 10^18, so they accumulate without a look at that limit.
 static_assert(kIntegerPowersOfTen[kExactUnits - 1] <= kExactLimit);
 
 // The mantissa as accumulated: the exact integer, or once the digits have
@@ -237,9 +158,11 @@ SPHERE_NOINLINE PackedResult ScaledFar(Extended mantissa, std::int64_t scale, bo
   return Packed(negative ? Negate(value) : value, 0);
 }
 
-// The rest of a token whose mantissa runs on past its first 19 units, from
-// `next` on; `point` is the mantissa's point so far (nullptr for none) and
-// `integer` its digits so far. Kept out of the usual path.
+// The mantissa and what follows it from `next` on, one unit at a time: the
+// rest of a token whose mantissa runs on past its first 19 units, or the
+// whole of one (ParseTokenStepByStep); `point` is the mantissa's point so
+// far (nullptr for none) and `integer` its digits so far. Kept out of the
+// usual path.
 SPHERE_NOINLINE PackedResult ParseLongMantissa(const char16_t* begin, const char16_t* end,
                                                const char16_t* next, const char16_t* point,
                                                std::uint64_t integer, bool negative) {
@@ -267,10 +190,10 @@ SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const
   const char16_t* point = nullptr;
   const char16_t* const exactEnd = end - next > kExactUnits ? next + kExactUnits : end;
   std::uint64_t integer = 0;
-  next = AccumulateDigits(integer, next, exactEnd);
+  next = AccumulateDigits<kReadFourUnits>(integer, next, exactEnd);
   if (next != exactEnd && *next == u'.') {
     point = next++;
-    next = AccumulateDigits(integer, next, exactEnd);
+    next = AccumulateDigits<kReadFourUnits>(integer, next, exactEnd);
   }
   if (next == exactEnd && next != end) {
     return ParseLongMantissa(begin, end, next, point, integer, negative);
@@ -297,10 +220,12 @@ SPHERE_ALWAYS_INLINE PackedResult ParseUnsignedPart(const char16_t* begin, const
   return Packed(negative ? Negate(value) : value, 0);
 }
 
-}  // namespace
-
-// Any token: blanks, a sign, then the rest.
-SPHERE_NOINLINE PackedResult detail::ParseAnyToken(const char16_t* begin, const char16_t* end) {
+// Where the blanks and the sign in front of the mantissa end, and the sign.
+struct SignedStart {
+  const char16_t* next;
+  bool negative;
+};
+SPHERE_ALWAYS_INLINE SignedStart SkipBlanksAndSign(const char16_t* begin, const char16_t* end) {
   const char16_t* next = begin;
   while (next != end && *next == u' ') {
     ++next;
@@ -310,10 +235,26 @@ SPHERE_NOINLINE PackedResult detail::ParseAnyToken(const char16_t* begin, const 
     negative = *next == u'-';
     ++next;
   }
-  if (next == end) {
+  return SignedStart{next, negative};
+}
+
+}  // namespace
+
+// Any token: blanks, a sign, then the rest.
+SPHERE_NOINLINE PackedResult detail::ParseAnyToken(const char16_t* begin, const char16_t* end) {
+  const SignedStart start = SkipBlanksAndSign(begin, end);
+  if (start.next == end) {
     return Rejected(Extended{}, begin, end);
   }
-  return ParseUnsignedPart(begin, next, end, negative);
+  return ParseUnsignedPart(begin, start.next, end, start.negative);
+}
+
+PackedResult detail::ParseTokenStepByStep(const char16_t* begin, const char16_t* end) {
+  const SignedStart start = SkipBlanksAndSign(begin, end);
+  if (start.next == end) {
+    return Rejected(Extended{}, begin, end);
+  }
+  return ParseLongMantissa(begin, end, start.next, nullptr, 0, start.negative);
 }
 
 detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
@@ -323,7 +264,7 @@ detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
   // sign and no mantissa beyond the exact integer's reach to look for. The
   // digit-first path is a twin of ParseAnyToken, which takes every other
   // token: the same value and position for every token it takes.
-  if (begin != end && DigitOf(*begin) < 10 && end - begin <= kExactUnits) {
+  if (TakesDigitFirst(token)) {
     return ParseUnsignedPart(begin, begin, end, false);
   }
   return ParseAnyToken(begin, end);

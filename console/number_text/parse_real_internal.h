@@ -2,7 +2,11 @@
 // one to it; private to the number text conversion.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "console/number_text/number_text.h"
+#include "digit_loop_internal.h"
 
 namespace sphere {
 
@@ -12,6 +16,26 @@ namespace detail {
 // way for a token of at most 19 units that starts with a digit, with the
 // same result.
 PackedParseResult ParseAnyToken(const char16_t* begin, const char16_t* end);
+
+// The units of a mantissa that accumulate exactly, without a look at the
+// exact limit; the digit-first path takes the tokens of at most this many.
+inline constexpr std::ptrdiff_t kExactUnits = 19;
+
+// Whether ParseRealPacked takes its digit-first path: a token of at most
+// kExactUnits units that starts with a digit. Every other token takes
+// ParseAnyToken.
+constexpr bool TakesDigitFirst(std::u16string_view token) {
+  return !token.empty() && digit_loop::DigitOf(token.front()) < 10 &&
+         token.size() <= static_cast<std::size_t>(kExactUnits);
+}
+
+// The general way for every token, one unit at a time and no step skipped:
+// the blanks, the sign, then each digit into the mantissa (exact while it
+// fits, rounded at every step beyond), the exponent, and the scale by
+// ApplyDecimalExponent. The program takes its mantissa and scale steps for
+// the tokens whose mantissa runs past 19 units; the tests hold the parser's
+// other paths to it.
+PackedParseResult ParseTokenStepByStep(const char16_t* begin, const char16_t* end);
 }  // namespace detail
 
 }  // namespace sphere

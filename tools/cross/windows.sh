@@ -5,7 +5,8 @@
 # the stage's runs):
 #
 #   win64   Windows x64 under Wine: the end-to-end suite, the platform
-#           services against real handles and on odd pipes, a run on a
+#           services against real handles and on odd pipes, the
+#           arithmetic against the exact model (exact_model_check), a run on a
 #           terminal (tmux) as a person at a console window sees it, a run
 #           under winedbg, where a failure goes to the debugger; then the
 #           installer (sphere-<version>-win64.msi, from the package target):
@@ -19,7 +20,7 @@
 #           to qemu-i386 (tools/install-cross.sh registers that): the
 #           end-to-end suite, the known runs and a seeded sample of inputs
 #           compared with the native program, the platform services and odd
-#           pipes, the run on a terminal and the run under winedbg; then its
+#           pipes, the exact model, the run on a terminal and the run under winedbg; then its
 #           installer once: install, run, remove
 #           (tests/package/check_windows_msi.sh ... once)
 #
@@ -135,9 +136,11 @@ debugger_run() {
   return 1
 }
 
-# The Windows platform layer under Wine, with the two programs a Windows
-# build makes beside sphere.exe: the platform services against real handles,
-# and the program on message-mode and no-wait pipes that a parent builds.
+# The Windows platform layer under Wine, with the programs a Windows build
+# makes beside sphere.exe: the platform services against real handles, the
+# program on message-mode and no-wait pipes that a parent builds, and the
+# arithmetic against the exact model (as the Linux targets' unit tests hold
+# it).
 # Each Windows stage calls it with its build folder, its Wine command and its
 # name.
 windows_platform_cases() {
@@ -146,6 +149,8 @@ windows_platform_cases() {
   "$wine" "$dir/platform_contract_test.exe" </dev/null || failed+=("platform contract, $name")
   step "$name program on message-mode and no-wait pipes under Wine"
   "$wine" "$dir/windows_pipes_test.exe" </dev/null || failed+=("Windows pipes, $name")
+  step "$name arithmetic against the exact model under Wine"
+  "$wine" "$dir/exact_model_check.exe" </dev/null || failed+=("exact model, $name")
 }
 
 # What runs against a Windows binary in the stage's prefix: the end-to-end

@@ -1,11 +1,11 @@
-// Every usual path of the arithmetic and the number text beside the general
-// path its contract says it equals, in one table: a row a pair, each drawing
-// its inputs weighted to the edges of the usual path's domain (and a few
-// just outside it, where the contract says the usual path hands over to the
-// general one), and comparing the two results whole: value and flags, or
-// digits, or text. A speed change that adds a usual path adds its row here.
+// Every usual path of the number text conversion beside the general path
+// its contract says it equals, in one table (tests/support/twin_table.h): a
+// row a pair. The arithmetic's usual paths have their table in
+// tests/arithmetic/arithmetic_twins_test.cpp. A speed change that adds a
+// usual path adds its row in the table of its layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,6 +15,8 @@
 #include "arithmetic/significand_steps.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/conversion_steps_internal.h"
+#include "console/number_text/digit_loop_internal.h"
+#include "console/number_text/digit_words_internal.h"
 #include "console/number_text/digits_internal.h"
 #include "console/number_text/layouts_internal.h"
 #include "console/number_text/number_text.h"
@@ -23,180 +25,25 @@
 #include "console/number_text/text_builder_internal.h"
 #include "tests/support/number_draws.h"
 #include "tests/support/random_draw.h"
+#include "tests/support/twin_table.h"
 #include "tests/support/value_text.h"
 
 namespace sphere {
 namespace {
 
-using support::Draw;
 using support::Hex;
-using support::kAllOnes;
-using support::kTop;
-
-// One case run both ways: what it was, and what each way gave.
-struct Outcome {
-  std::string input;
-  std::string usual;
-  std::string general;
-};
-
-std::string Text(Extended value, unsigned flags) {
-  return Hex(value) + " flags " + std::to_string(flags);
-}
-std::string Text(Extended value) { return Hex(value); }
-std::string Text(WideQuotient q) { return Hex(q.quotient) + " rest " + Hex(q.remainder); }
-
-// --- draws weighted to the edges ---
-
-// A whole number in [low, high], half the time within two of either end.
-std::int64_t EdgeBetween(Draw& draw, std::int64_t low, std::int64_t high) {
-  switch (draw.Between(0, 3)) {
-    case 0:
-      return std::min(high, low + draw.Between(0, 2));
-    case 1:
-      return std::max(low, high - draw.Between(0, 2));
-    default:
-      return draw.Between(low, high);
-  }
-}
-
-// A significand with its integer bit set: the ends of its range, a single
-// low bit, or random bits.
-std::uint64_t EdgeSignificand(Draw& draw) {
-  const std::uint64_t patterns[] = {kTop,
-                                    kTop + 1,
-                                    kAllOnes,
-                                    kAllOnes - 1,
-                                    kTop | 0xFFFFFFFFU,
-                                    0xA000000000000000U,
-                                    0xC000000000000000U};
-  if (draw.OneIn(3)) {
-    return draw.Pick(patterns);
-  }
-  // Random bits, now and then only the top few of them.
-  const std::uint64_t bits = draw.Bits();
-  return kTop | (draw.Coin() ? bits : bits & ~(kAllOnes >> draw.Between(1, 63)));
-}
-
-// A non-zero 64-bit integer of any length, next to the powers of two and
-// ten now and then.
-std::uint64_t EdgeUnsigned(Draw& draw) {
-  const auto length = static_cast<int>(EdgeBetween(draw, 1, 64));
-  const std::uint64_t top = std::uint64_t{1} << (length - 1);
-  switch (draw.Between(0, 4)) {
-    case 0:
-      return top;
-    case 1:
-      return top | (top - 1);  // all ones
-    case 2: {
-      const std::uint64_t power =
-          kIntegerPowersOfTen[static_cast<std::size_t>(draw.Between(0, 19))];
-      return power + static_cast<std::uint64_t>(draw.Between(0, 2)) - (power > 1 ? 1 : 0);
-    }
-    default:
-      return top | (draw.Bits() & (top - 1));
-  }
-}
-
-// A normal value with its exponent field in [lowField, highField], weighted
-// to both ends.
-Extended NormalBetween(Draw& draw, std::int32_t lowField, std::int32_t highField, bool negative) {
-  return MakeExtended(negative, static_cast<std::uint16_t>(EdgeBetween(draw, lowField, highField)),
-                      EdgeSignificand(draw));
-}
-
-// A normal value whose binary exponent (value in [2^b, 2^(b+1))) is b.
-Extended WithBinaryExponent(Draw& draw, std::int32_t b) {
-  return MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + b), EdgeSignificand(draw));
-}
+using twins::Draw;
+using twins::EdgeBetween;
+using twins::EdgeSignificand;
+using twins::EdgeUnsigned;
+using twins::kAllOnes;
+using twins::kTop;
+using twins::NormalBetween;
+using twins::Outcome;
+using twins::Text;
+using twins::WithBinaryExponent;
 
 // --- the rows ---
-
-// MultiplyUnsigned: value ≠ 0, factor positive normal in [2^-16000, 2^16000).
-// Outside that it is unspecified and never called, so nothing to draw there.
-Outcome MultiplyUnsignedRow(Draw& draw) {
-  const std::uint64_t value = EdgeUnsigned(draw);
-  const Extended factor =
-      NormalBetween(draw, kExtendedBias - 16000, kExtendedBias + 15999, /*negative=*/false);
-  unsigned flags = 0;
-  const Extended general = Multiply(FromUnsigned(value), factor, flags);
-  return {Hex(value) + " x " + Hex(factor), Text(MultiplyUnsigned(value, factor), 0),
-          Text(general, flags)};
-}
-
-// DivideByPrepared: normal operands of any exponent (the results reaching
-// overflow and the subnormals), and now and then an operand of any other
-// kind, which takes Divide.
-Outcome DivideByPreparedRow(Draw& draw) {
-  const auto operand = [&draw] {
-    if (draw.OneIn(8)) {
-      return support::AnyExtendedPattern(draw);
-    }
-    if (draw.OneIn(4)) {
-      return kPowersOfTenUnits[static_cast<std::size_t>(draw.Between(0, 31))];
-    }
-    return NormalBetween(draw, 1, kExtendedMaxExponent - 1, draw.Coin());
-  };
-  const Extended a = operand();
-  const PreparedDivisor divisor = PrepareDivisor(operand());
-  unsigned usualFlags = 0;
-  unsigned generalFlags = 0;
-  const Extended usual = DivideByPrepared(a, divisor, usualFlags);
-  const Extended general = Divide(a, divisor.value, generalFlags);
-  return {Hex(a) + " / " + Hex(divisor.value), Text(usual, usualFlags),
-          Text(general, generalFlags)};
-}
-
-// A dividend high:low with high below the divisor, weighted to both ends
-// and to the multiples of the divisor.
-struct WideOperands {
-  std::uint64_t high;
-  std::uint64_t low;
-  std::uint64_t divisor;
-};
-WideOperands DrawWide(Draw& draw, std::uint64_t divisor) {
-  if (draw.OneIn(4)) {
-    // An exact multiple of the divisor, or one short of the next: where an
-    // estimate one too few leaves a remainder equal to the divisor.
-    const Uint128 product = wide::Multiply(draw.Bits(), divisor);
-    const Uint128 dividend = draw.OneIn(2) ? product : wide::Add(product, Uint128{0, divisor - 1});
-    return {dividend.high, dividend.low, divisor};
-  }
-  std::uint64_t high = 0;
-  switch (draw.Between(0, 3)) {
-    case 0:
-      high = static_cast<std::uint64_t>(draw.Between(0, 2)) % divisor;
-      break;
-    case 1:
-      high = divisor - 1 - static_cast<std::uint64_t>(draw.Between(0, 2)) % divisor;
-      break;
-    default:
-      high = draw.Bits() % divisor;
-  }
-  const std::uint64_t lows[] = {0, 1, kAllOnes, kTop};
-  return {high, draw.OneIn(3) ? draw.Pick(lows) : draw.Bits(), divisor};
-}
-std::string Text(const WideOperands& w) {
-  return Hex(w.high) + ":" + Hex(w.low) + " / " + Hex(w.divisor);
-}
-
-// The division by a prepared reciprocal, with the reciprocal the program
-// prepares for a divisor, against the plain long division.
-Outcome ReciprocalQuotientRow(Draw& draw) {
-  const WideOperands w = DrawWide(draw, EdgeSignificand(draw));
-  const std::uint64_t reciprocal =
-      PrepareDivisor(MakeExtended(false, kExtendedBias, w.divisor)).reciprocal;
-  return {Text(w), Text(steps::DivideByReciprocal(w.high, w.low, w.divisor, reciprocal)),
-          Text(wide::portable::Divide(w.high, w.low, w.divisor))};
-}
-
-// wide::Divide (the division instruction, or the compiler's 128-bit
-// integer) against the plain long division, for divisors of every length.
-Outcome DivisionInstructionRow(Draw& draw) {
-  const WideOperands w = DrawWide(draw, EdgeUnsigned(draw));
-  return {Text(w), Text(wide::Divide(w.high, w.low, w.divisor)),
-          Text(wide::portable::Divide(w.high, w.low, w.divisor))};
-}
 
 // ScaleMantissa: every mantissa (0 included) and −27 ≤ n < 32 (its domain
 // edges, kExactDivisorLimit and kOneStepLimit), weighted to
@@ -239,7 +86,8 @@ Outcome NormalizeAboveTenRow(Draw& draw) {
   const Decimal usual = NormalizeAboveTen(a);
   const Decimal general = NormalizeDecimal(a);
   return {Hex(a), Text(usual.scaled) + " E " + std::to_string(usual.exponent),
-          Text(general.scaled) + " E " + std::to_string(general.exponent)};
+          Text(general.scaled) + " E " + std::to_string(general.exponent), !BelowTen(a),
+          NormalizesByOneDivision(a)};
 }
 
 // A canonical finite magnitude for the digits and layouts: binary exponents
@@ -272,15 +120,76 @@ std::string Text(const FixedDigits& d, std::int32_t decimals) {
   return "E " + std::to_string(d.exponent) + " digits " + std::to_string(shown);
 }
 
-// ChooseFixedDigits, which for two decimals takes the direct reduction,
-// against ReduceToFixedDigits; a few other counts of decimals, just outside.
+// ChooseFixedDigits, which for two decimals takes the direct reduction
+// where it decides the digits and hands the magnitude over to
+// ReduceToFixedDigits where it does not, against ReduceToFixedDigits; a few
+// other counts of decimals, just outside.
 Outcome DirectReductionRow(Draw& draw) {
   const Extended magnitude = FormatMagnitude(draw, -80, 80);
   const std::int32_t decimals =
       draw.OneIn(16) ? static_cast<std::int32_t>(draw.Between(0, 4)) : kUsualDecimals;
-  return {Hex(magnitude) + " decimals " + std::to_string(decimals),
-          Text(ChooseFixedDigits(magnitude, decimals), decimals),
-          Text(ReduceToFixedDigits(magnitude, decimals), decimals)};
+  bool handedOver = false;
+  const FixedDigits usual =
+      decimals == kUsualDecimals
+          ? DirectTwoDecimalsOr(magnitude,
+                                [&] {
+                                  handedOver = true;
+                                  return ReduceToFixedDigits(magnitude, decimals);
+                                })
+          : ChooseFixedDigits(magnitude, decimals);
+  return {Hex(magnitude) + " decimals " + std::to_string(decimals), Text(usual, decimals),
+          Text(ReduceToFixedDigits(magnitude, decimals), decimals), decimals == kUsualDecimals,
+          !handedOver};
+}
+
+// SplitAtPowerOfTen: number < 2^61 and j ≤ 18, weighted to the multiples of
+// 10^j and their neighbours, and to the ends of the range; no hand-over.
+Outcome SplitAtPowerOfTenRow(Draw& draw) {
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 61;
+  const auto j = static_cast<std::size_t>(EdgeBetween(draw, 0, 18));
+  const std::uint64_t unit = kIntegerPowersOfTen[j];
+  std::uint64_t number = 0;
+  switch (draw.Between(0, 3)) {
+    case 0: {
+      const std::uint64_t multiple = (draw.Bits() % (kLimit / unit)) * unit;
+      number = multiple + static_cast<std::uint64_t>(draw.Between(0, 2)) - (multiple > 0 ? 1 : 0);
+      break;
+    }
+    case 1: {
+      const std::uint64_t ends[] = {
+          0, 1, kLimit - 1, kLimit - 2, 2 * kDigitLimit - 1, kDigitLimit, kDigitLimit - 1};
+      number = draw.Pick(ends);
+      break;
+    }
+    default:
+      number = EdgeUnsigned(draw) % kLimit;
+  }
+  const DecimalQuotient split = SplitAtPowerOfTen(number, j);
+  return {std::to_string(number) + " / 10^" + std::to_string(j),
+          std::to_string(split.quotient) + " rest " + std::to_string(split.remainder),
+          std::to_string(number / unit) + " rest " + std::to_string(number % unit)};
+}
+
+// DigitWords, eight digit characters a word, against DigitString::Digit one
+// at a time: numbers below 10^19, weighted to the powers of ten and their
+// neighbours, every first digit from g0 to past g18; no hand-over.
+Outcome DigitWordsRow(Draw& draw) {
+  constexpr std::uint64_t kNumberLimit = 10000000000000000000U;  // 10^19
+  std::uint64_t number = 0;
+  if (draw.OneIn(3)) {
+    const std::uint64_t power = kIntegerPowersOfTen[static_cast<std::size_t>(draw.Between(0, 19))];
+    number = std::min(power - 1 + static_cast<std::uint64_t>(draw.Between(0, 2)), kNumberLimit - 1);
+  } else {
+    number = draw.Bits() % (draw.Coin() ? kNumberLimit : 2 * kDigitLimit);
+  }
+  const DigitString g(number);
+  const auto first = static_cast<std::int32_t>(EdgeBetween(draw, 0, 27));
+  std::uint64_t general = 0;
+  for (std::int32_t i = 7; i >= 0; --i) {
+    general = general << 8 | static_cast<std::uint8_t>(g.Digit(first + i));
+  }
+  return {std::to_string(number) + " from g" + std::to_string(first),
+          Hex(digit_words::DigitWords(g).From(first)), Hex(general)};
 }
 
 // The two-decimals layout against the general fixed layout, on the digits
@@ -315,13 +224,14 @@ Outcome TwoDecimalsLayoutRow(Draw& draw) {
 
 // A token for the parser's digit-first path: a digit, then up to 18 more
 // units (digits, one point, an exponent), well-formed or not; and, just
-// outside, tokens of 20 units or that start with a blank, a sign or a point.
+// outside, tokens of 20 units and more, and tokens of any length that start
+// with a blank, a sign or a point.
 std::u16string ParseToken(Draw& draw) {
   const bool outside = draw.OneIn(6);
   const auto length =
-      static_cast<std::size_t>(outside ? draw.Between(20, 24) : EdgeBetween(draw, 1, 19));
+      static_cast<std::size_t>(outside ? draw.Between(20, 26) : EdgeBetween(draw, 1, 19));
   std::string token(1, static_cast<char>('0' + draw.Between(0, 9)));
-  if (outside && draw.Coin()) {
+  if ((outside && draw.Coin()) || draw.OneIn(8)) {
     const char starts[] = {' ', '+', '-', '.'};
     token[0] = draw.Pick(starts);
   }
@@ -356,76 +266,91 @@ std::u16string ParseToken(Draw& draw) {
   return support::Utf16(token);
 }
 
-// ParseReal (whose digit-first path takes a token of at most 19 units that
-// starts with a digit) against its general path.
+// ParseReal, whose digit-first path takes a token of at most 19 units that
+// starts with a digit (its domain) and hands every other token over to
+// ParseAnyToken, against the step-by-step general way, which shares
+// neither's digit loop nor the one-step scaling.
 Outcome ParseRealRow(Draw& draw) {
   const std::u16string token = ParseToken(draw);
   const detail::PackedParseResult usual = detail::ParseRealPacked(token);
   const detail::PackedParseResult general =
-      detail::ParseAnyToken(token.data(), token.data() + token.size());
+      detail::ParseTokenStepByStep(token.data(), token.data() + token.size());
   const auto text = [](const detail::PackedParseResult& r) {
     return Text(Extended{r.significand, r.signExponent}) + " at " + std::to_string(r.position);
   };
-  return {support::Printable(token), text(usual), text(general)};
+  const bool inDomain =
+      !token.empty() && token.size() <= 19 && token[0] >= u'0' && token[0] <= u'9';
+  return {support::Printable(token), text(usual), text(general), inDomain,
+          detail::TakesDigitFirst(token)};
 }
 
-// RoundedProductToUnsigned's one step: positive normal operands whose
-// exponents sum to at most 2 × 16383 + 59 (the product below 2^61), weighted
-// to that end and to products next to one half; just outside, products up
-// to 2^64, zeros and subnormals, which take the general way.
-Outcome RoundedProductRow(Draw& draw) {
-  constexpr std::int32_t kLastSum = steps::kLastOneStepExponentSum;
-  const std::int32_t sum =
-      static_cast<std::int32_t>(draw.OneIn(8) ? EdgeBetween(draw, kLastSum + 1, kLastSum + 3)
-                                              : EdgeBetween(draw, 2 * kExtendedBias - 3, kLastSum));
-  const auto aField =
-      static_cast<std::int32_t>(draw.Between(sum - kExtendedBias - 100, kExtendedBias + 100));
-  Extended a = MakeExtended(false, static_cast<std::uint16_t>(aField), EdgeSignificand(draw));
-  const Extended b =
-      MakeExtended(false, static_cast<std::uint16_t>(sum - aField), EdgeSignificand(draw));
-  if (draw.OneIn(16)) {
-    a = draw.Coin() ? Extended{} : MakeExtended(false, 0, draw.Bits() >> 1);
+// A run of units for the digit loop: digits, now and then one unit that is
+// none (below and above the digits, with a digit's low bits in a higher
+// lane, where a lane would borrow or carry), anywhere in the run.
+std::u16string DigitRun(Draw& draw) {
+  const auto length = static_cast<std::size_t>(EdgeBetween(draw, 0, 16));
+  std::u16string units;
+  for (std::size_t i = 0; i < length; ++i) {
+    units.push_back(static_cast<char16_t>(u'0' + draw.Between(0, 9)));
   }
-  unsigned flags = 0;
-  const std::uint64_t general = IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
-  return {Hex(a) + " x " + Hex(b), std::to_string(RoundedProductToUnsigned(a, b)),
-          std::to_string(general)};
+  if (length > 0 && draw.Coin()) {
+    const char16_t breakers[] = {u'.', u'e',   u'E',   u'/',   u':',   u' ',   u'+',   u'-',
+                                 0,    0x0130, 0x1039, 0x0660, 0xFFF9, 0xFFFA, 0xFFFF, 0x002F};
+    units[static_cast<std::size_t>(draw.Between(0, static_cast<std::int64_t>(length) - 1))] =
+        draw.Pick(breakers);
+  }
+  return units;
 }
 
-struct TwinRow {
-  const char* name;
-  Outcome (*run)(Draw&);
+// The parser's four-unit digit loop against its one-unit loop (both as the
+// parser builds them, whichever of them the machine's parser takes): the
+// same integer and the same place to stop, from an integer of up to three
+// digits so far. Its domain: runs of four units and more, where the first
+// four-unit step either takes four digits or hands them to the one-unit
+// steps.
+Outcome FourUnitLoopRow(Draw& draw) {
+  const std::u16string units = DigitRun(draw);
+  const auto start = static_cast<std::uint64_t>(draw.OneIn(2) ? 0 : draw.Between(0, 999));
+  const char16_t* const begin = units.data();
+  const char16_t* const end = begin + units.size();
+  std::uint64_t usual = start;
+  std::uint64_t general = start;
+  const char16_t* const usualStop = digit_loop::AccumulateDigits<true>(usual, begin, end);
+  const char16_t* const generalStop = digit_loop::AccumulateDigits<false>(general, begin, end);
+  bool answered = false;
+  if (units.size() >= 4) {
+    std::uint64_t integer = start;
+    const char16_t* next = begin;
+    answered = digit_loop::TakeFourDigits(integer, next);
+  }
+  return {support::Printable(units) + " after " + std::to_string(start),
+          std::to_string(usual) + " stops at " + std::to_string(usualStop - begin),
+          std::to_string(general) + " stops at " + std::to_string(generalStop - begin),
+          units.size() >= 4, answered};
+}
+
+const twins::Row kTwins[] = {
+    {"ScaleMantissa_ApplyDecimalExponent", ScaleMantissaRow, 1.0},
+    // a ≥ 10 across the whole range: k from 1 to 31 for 0.44 of the draws.
+    {"NormalizeAboveTen_NormalizeDecimal", NormalizeAboveTenRow, 0.40},
+    // Binary exponents beyond −60 … 59 and X next to a half hand over:
+    // 0.65 answered.
+    {"DirectReduction_ReduceToFixedDigits", DirectReductionRow, 0.60},
+    {"SplitAtPowerOfTen_Division", SplitAtPowerOfTenRow, 1.0},
+    {"DigitWords_Digit", DigitWordsRow, 1.0},
+    {"TwoDecimalsForm_FixedForm", TwoDecimalsLayoutRow, 1.0},
+    // Half the runs hold a unit that is no digit: 0.80 start with four
+    // digits.
+    {"FourUnitDigitLoop_OneUnitDigitLoop", FourUnitLoopRow, 0.75},
+    {"ParseRealDigitFirst_ParseTokenStepByStep", ParseRealRow, 1.0},
 };
 
-void PrintTo(const TwinRow& row, std::ostream* out) { *out << row.name; }
+class FastPathTwins : public ::testing::TestWithParam<twins::Row> {};
 
-const TwinRow kTwins[] = {
-    {"MultiplyUnsigned_Multiply", MultiplyUnsignedRow},
-    {"DivideByPrepared_Divide", DivideByPreparedRow},
-    {"ReciprocalQuotient_PortableDivision", ReciprocalQuotientRow},
-    {"DivisionInstruction_PortableDivision", DivisionInstructionRow},
-    {"ScaleMantissa_ApplyDecimalExponent", ScaleMantissaRow},
-    {"NormalizeAboveTen_NormalizeDecimal", NormalizeAboveTenRow},
-    {"DirectReduction_ReduceToFixedDigits", DirectReductionRow},
-    {"TwoDecimalsForm_FixedForm", TwoDecimalsLayoutRow},
-    {"ParseRealDigitFirst_ParseAnyToken", ParseRealRow},
-    {"RoundedProductToUnsigned_MultiplyRoundToIntegral", RoundedProductRow},
-};
-
-class FastPathTwins : public ::testing::TestWithParam<TwinRow> {};
-
-TEST_P(FastPathTwins, GiveTheSameResult) {
-  Draw draw(2028);
-  int failures = 0;
-  for (int i = 0; i < 40000 && failures < 5; ++i) {
-    const Outcome outcome = GetParam().run(draw);
-    EXPECT_EQ(outcome.usual, outcome.general) << outcome.input;
-    failures += outcome.usual != outcome.general ? 1 : 0;
-  }
-}
+TEST_P(FastPathTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FastPathTwins, ::testing::ValuesIn(kTwins),
-                         [](const ::testing::TestParamInfo<TwinRow>& info) {
+                         [](const ::testing::TestParamInfo<twins::Row>& info) {
                            return std::string(info.param.name);
                          });
 
