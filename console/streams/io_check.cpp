@@ -9,7 +9,7 @@ thread_local std::int32_t IoResult = 0;
 // failed.
 SPHERE_NOINLINE void CheckIo() {
   if (IoResult != 0) {
-    throw CreateIoFailure(SPHERE_RETURN_ADDRESS());
+    Raise(CreateIoFailure(SPHERE_RETURN_ADDRESS()));
   }
 }
 

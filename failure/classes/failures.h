@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 #include "arithmetic/fault_record.h"
 
@@ -98,5 +99,34 @@ class EZeroDivide final : public EMathError {
     return u"Floating point division by zero";
   }
 };
+
+// --- Raising ---
+//
+// A throw needs memory for its exception object, which a run whose heap
+// cannot grow does not get; the throw then ends in std::terminate. So each
+// failure the program raises is recorded first, in storage reserved with
+// the program, and the outermost handler finds it there whether the throw
+// was made or not. A new raise replaces the record; the handler takes it.
+
+// What RaiseOutOfMemory throws: the handler reports the one out-of-memory
+// object that the failure machinery made, at this address.
+struct OutOfMemoryRaised {
+  std::uintptr_t address;
+};
+
+// The failure raised last: none, a processor fault (as RaiseFault records
+// it), an I/O failure, or an out-of-memory failure.
+using RaisedFailure = std::variant<std::monostate, FaultRecord, EInOutError, OutOfMemoryRaised>;
+
+// Records `failure`, then throws it.
+[[noreturn]] void Raise(const EInOutError& failure);
+
+// Records an out-of-memory failure at `address`, then throws
+// OutOfMemoryRaised.
+[[noreturn]] void RaiseOutOfMemory(std::uintptr_t address);
+
+// The failure raised last, which is forgotten, a processor fault's record
+// included.
+RaisedFailure TakeRaisedFailure();
 
 }  // namespace sphere
