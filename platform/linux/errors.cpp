@@ -31,8 +31,6 @@ std::int32_t ErrorNumber(int posixError) {
 
 bool NotOpen(int posixError) { return posixError == EBADF; }
 
-bool Interrupted(int posixError) { return posixError == EINTR; }
-
 // EBADF also answers a descriptor that is open, but not for this direction:
 // that is a handle without the access right, which Windows denies.
 IoOutcome FailedTransfer(int posixError, int descriptor) {
