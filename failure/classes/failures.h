@@ -30,6 +30,22 @@ class Exception {
   std::uintptr_t address_;
 };
 
+// The program's I/O codes: those of the I/O code table that have a text of
+// their own, and those the streams record. A system error number recorded
+// for a failed read or write is kept as it is and shown by the row of the
+// same number, if any; it is none of these names.
+namespace io_code {
+inline constexpr std::int32_t kFileNotFound = 2;
+inline constexpr std::int32_t kInvalidFileName = 3;
+inline constexpr std::int32_t kTooManyOpenFiles = 4;
+inline constexpr std::int32_t kFileAccessDenied = 5;
+inline constexpr std::int32_t kReadBeyondEnd = 100;
+inline constexpr std::int32_t kDiskFull = 101;
+inline constexpr std::int32_t kInputNotOpen = 104;
+inline constexpr std::int32_t kOutputNotOpen = 105;
+inline constexpr std::int32_t kInvalidNumber = 106;
+}  // namespace io_code
+
 // An I/O failure found by the check after a console statement. The message
 // comes from the I/O code table and is kept in the object itself.
 class EInOutError final : public Exception {

@@ -10,22 +10,22 @@ std::int32_t ErrorNumber(int posixError) {
   switch (posixError) {
     case EACCES:
     case EPERM:
-      return error::kAccessDenied;
+      return system_error::kAccessDenied;
     case EBADF:
-      return error::kInvalidHandle;
+      return system_error::kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
-      return error::kDiskFull;
+      return system_error::kDiskFull;
     case EPIPE:
-      return error::kNoReader;
+      return system_error::kNoReader;
     case EIO:
-      return error::kDeviceIoError;
+      return system_error::kDeviceIoError;
     case EFBIG:
-      return error::kFileTooLarge;
+      return system_error::kFileTooLarge;
     case EISDIR:
-      return error::kInvalidFunction;
+      return system_error::kInvalidFunction;
     default:
-      return error::kGeneralFailure;
+      return system_error::kGeneralFailure;
   }
 }
 
@@ -38,7 +38,7 @@ IoOutcome FailedTransfer(int posixError, int descriptor) {
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
   if (posixError == EBADF && ::fcntl(descriptor, F_GETFL) != -1) {
-    return IoOutcome{IoStatus::kFailed, 0, error::kAccessDenied};
+    return IoOutcome{IoStatus::kFailed, 0, system_error::kAccessDenied};
   }
   return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(posixError)};
 }

@@ -102,7 +102,7 @@ IoOutcome ReadFromStage(RecordStage& stage, std::uint8_t* buffer, std::int32_t c
     if (stage.socket) {
       length = PeekRecordLength(stage);
       if (length > kRecordStageSize) {
-        return IoOutcome{IoStatus::kFailed, 0, error::kRecordTooLong};
+        return IoOutcome{IoStatus::kFailed, 0, system_error::kRecordTooLong};
       }
       if (length >= 0) {
         length = sys::RetryInterrupted(

@@ -119,7 +119,7 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
                      ", failing call " + std::to_string(n));
         FakePlatform& fake = Prepare(script, chunk, notReadyFirst);
         fake.failCall = n;
-        fake.failError = platform::error::kAccessDenied;
+        fake.failError = platform::system_error::kAccessDenied;
         EXPECT_EQ(fake::RunProgramInProcess(), 1);
         const fake::FakeCall failed = fake.callLog.at(static_cast<std::size_t>(n - 1));
 

@@ -223,7 +223,7 @@ TEST_F(Report, ReportDrainsPendingOutputFirstAndEndsWithAnEmptyLine) {
 
 TEST_F(Report, DrainFailureReplacesTheFirstFailure) {
   Fake().failCall = 3;  // StdHandle and KindOf of the output, then the drain's write
-  Fake().failError = platform::error::kNoReader;
+  Fake().failError = platform::system_error::kNoReader;
   EXPECT_EQ(Guarded(&FaultWithMachinery), 1);
   EXPECT_EQ(Fake().writtenOut, "");
   const std::string& err = Fake().writtenErr;
