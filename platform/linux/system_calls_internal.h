@@ -25,7 +25,9 @@ int Poll(pollfd* entries, nfds_t count);
 // Makes `call` (one of the calls above, or a function of them: -1 with
 // errno set when it failed) again for as long as a signal interrupts it
 // before it did anything (EINTR). Returns its first other answer, with errno
-// as that call left it.
+// as that call left it. A call that a signal interrupts after it took
+// effect is no candidate: close, above all, has released the descriptor on
+// Linux even when it answers EINTR, and a second close could close another.
 template <typename Call>
 auto RetryInterrupted(Call call) {
   for (;;) {
