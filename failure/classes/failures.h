@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <variant>
 
 #include "arithmetic/fault_record.h"
 
@@ -130,9 +129,16 @@ struct OutOfMemoryRaised {
   std::uintptr_t address;
 };
 
-// The failure raised last: none, a processor fault (as RaiseFault records
+// The failure raised last, as plain data (an I/O failure is made again from
+// its code and address): none, a processor fault (as RaiseFault records
 // it), an I/O failure, or an out-of-memory failure.
-using RaisedFailure = std::variant<std::monostate, FaultRecord, EInOutError, OutOfMemoryRaised>;
+struct RaisedFailure {
+  enum class Kind : std::uint8_t { kNone, kFault, kInOut, kOutOfMemory };
+  Kind kind = Kind::kNone;
+  std::uint32_t faultCode = 0;  // kFault
+  std::int32_t ioCode = 0;      // kInOut
+  std::uintptr_t address = 0;
+};
 
 // Records `failure`, then throws it.
 [[noreturn]] void Raise(const EInOutError& failure);

@@ -11,12 +11,12 @@ RaisedFailure raised;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variab
 }  // namespace
 
 void Raise(const EInOutError& failure) {
-  raised = failure;
+  raised = RaisedFailure{RaisedFailure::Kind::kInOut, 0, failure.Code(), failure.Address()};
   throw failure;
 }
 
 void RaiseOutOfMemory(std::uintptr_t address) {
-  raised = OutOfMemoryRaised{address};
+  raised = RaisedFailure{RaisedFailure::Kind::kOutOfMemory, 0, 0, address};
   throw OutOfMemoryRaised{address};
 }
 
@@ -25,10 +25,10 @@ void RaiseOutOfMemory(std::uintptr_t address) {
 // recorded beside a fault is the later one.
 RaisedFailure TakeRaisedFailure() {
   RaisedFailure taken = raised;
-  raised = std::monostate{};
+  raised = RaisedFailure{};
   if (const std::optional<FaultRecord> fault = TakeRaisedFault();
-      fault.has_value() && std::holds_alternative<std::monostate>(taken)) {
-    taken = *fault;
+      fault.has_value() && taken.kind == RaisedFailure::Kind::kNone) {
+    taken = RaisedFailure{RaisedFailure::Kind::kFault, fault->code, 0, fault->address};
   }
   return taken;
 }

@@ -63,16 +63,18 @@ Unhandled OfObject(const Exception& failure) {
   return {platform::kProgramFailureCode, failure.Address(), number, &failure, std::nullopt};
 }
 
-// `raised` must outlive the answer, which may point into it.
-std::optional<Unhandled> OfRaised(const RaisedFailure& raised) {
-  if (const auto* record = std::get_if<FaultRecord>(&raised)) {
-    return OfFault(*record);
-  }
-  if (const auto* failure = std::get_if<EInOutError>(&raised)) {
-    return OfObject(*failure);
-  }
-  if (const auto* outOfMemory = std::get_if<OutOfMemoryRaised>(&raised)) {
-    return OfOutOfMemory(outOfMemory->address);
+// The failure taken from its record. An I/O failure is made again from its
+// code and address, into `object`, which must outlive the answer.
+std::optional<Unhandled> OfRaised(const RaisedFailure& raised, std::optional<EInOutError>& object) {
+  switch (raised.kind) {
+    case RaisedFailure::Kind::kFault:
+      return OfFault(FaultRecord{raised.faultCode, raised.address});
+    case RaisedFailure::Kind::kInOut:
+      return OfObject(object.emplace(raised.ioCode, raised.address));
+    case RaisedFailure::Kind::kOutOfMemory:
+      return OfOutOfMemory(raised.address);
+    case RaisedFailure::Kind::kNone:
+      break;
   }
   return std::nullopt;
 }
@@ -125,8 +127,9 @@ std::optional<Unhandled> OfRaised(const RaisedFailure& raised) {
 // caught. Nothing above the handler has clean-up that the end of the process
 // would miss.
 [[noreturn]] void HandleFailedThrow() {
-  const RaisedFailure raised = TakeRaisedFailure();
-  if (const std::optional<Unhandled> failure = OfRaised(raised); failure.has_value()) {
+  std::optional<EInOutError> object;
+  if (const std::optional<Unhandled> failure = OfRaised(TakeRaisedFailure(), object);
+      failure.has_value()) {
     HandleUnhandledFailure(*failure);
   }
   if (Machinery.previousTerminate != nullptr) {
