@@ -26,8 +26,12 @@ enum class FileKind : std::int32_t { kUnknown = 0, kDisk = 1, kCharacter = 2, kP
 
 // System error numbers recorded for failed reads and writes. They are the
 // numbers the Windows services give, on every target, so that a failure shows
-// the same text everywhere.
-namespace error {
+// the same text everywhere. They are the system's, not the program's I/O
+// codes (io_code, beside the failure classes): a failure shows the text of
+// the I/O code of the same number, so kAccessDenied (5) shows "File access
+// denied", but kDiskFull (112) shows "I/O error 112", the I/O code "Disk
+// full" being 101, which no system call gives.
+namespace system_error {
 inline constexpr std::int32_t kInvalidFunction = 1;  // e.g. reading a directory
 inline constexpr std::int32_t kAccessDenied = 5;
 inline constexpr std::int32_t kInvalidHandle = 6;
@@ -41,7 +45,7 @@ inline constexpr std::int32_t kDiskFull = 112;
 inline constexpr std::int32_t kFileTooLarge = 223;
 inline constexpr std::int32_t kNoReader = 232;  // write: the reader has gone
 inline constexpr std::int32_t kDeviceIoError = 1117;
-}  // namespace error
+}  // namespace system_error
 
 // How one read or write ended.
 enum class IoStatus : std::int32_t {

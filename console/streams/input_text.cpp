@@ -81,7 +81,7 @@ std::int32_t TakeByte(InputStream& stream) {
     stream.end = 0;
     const platform::IoOutcome outcome = ReadWhenReady(stream);
     const bool failed = outcome.status == platform::IoStatus::kFailed;
-    if (failed && outcome.error != platform::error::kBrokenPipe) {
+    if (failed && outcome.error != platform::system_error::kBrokenPipe) {
       IoResult = outcome.error;
       return kEndOfInput;
     }

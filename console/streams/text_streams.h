@@ -19,12 +19,9 @@ namespace sphere {
 inline constexpr std::int32_t kStreamBufferSize = 128;
 inline constexpr std::int32_t kMaxTokenLength = 64;
 
-// Codes recorded by the streams themselves.
-namespace io_code {
-inline constexpr std::int32_t kInputNotOpen = 104;
-inline constexpr std::int32_t kOutputNotOpen = 105;
-inline constexpr std::int32_t kInvalidNumber = 106;
-}  // namespace io_code
+// The streams record io_code::kInputNotOpen, kOutputNotOpen and
+// kInvalidNumber (failures.h) of their own, and the system error number of
+// a failed read or write (platform::system_error) as it is.
 
 enum class StreamMode { kClosed, kReading, kWriting };
 

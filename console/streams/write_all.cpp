@@ -19,7 +19,7 @@ std::int32_t WriteAll(platform::Handle handle, const std::uint8_t* bytes, std::i
       return outcome.error;
     }
     if (outcome.count <= 0) {
-      return platform::error::kGeneralFailure;  // no progress: stop rather than spin
+      return platform::system_error::kGeneralFailure;  // no progress: stop rather than spin
     }
     const std::int32_t written = std::min(outcome.count, count);
     bytes += written;

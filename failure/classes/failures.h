@@ -29,6 +29,22 @@ class Exception {
   std::uintptr_t address_;
 };
 
+// The program's I/O codes: those of the I/O code table that have a text of
+// their own, and those the streams record. A system error number recorded
+// for a failed read or write is kept as it is and shown by the row of the
+// same number, if any; it is none of these names.
+namespace io_code {
+inline constexpr std::int32_t kFileNotFound = 2;
+inline constexpr std::int32_t kInvalidFileName = 3;
+inline constexpr std::int32_t kTooManyOpenFiles = 4;
+inline constexpr std::int32_t kFileAccessDenied = 5;
+inline constexpr std::int32_t kReadBeyondEnd = 100;
+inline constexpr std::int32_t kDiskFull = 101;
+inline constexpr std::int32_t kInputNotOpen = 104;
+inline constexpr std::int32_t kOutputNotOpen = 105;
+inline constexpr std::int32_t kInvalidNumber = 106;
+}  // namespace io_code
+
 // An I/O failure found by the check after a console statement. The message
 // comes from the I/O code table and is kept in the object itself.
 class EInOutError final : public Exception {
@@ -98,5 +114,41 @@ class EZeroDivide final : public EMathError {
     return u"Floating point division by zero";
   }
 };
+
+// --- Raising ---
+//
+// A throw needs memory for its exception object, which a run whose heap
+// cannot grow does not get; the throw then ends in std::terminate. So each
+// failure the program raises is recorded first, in storage reserved with
+// the program, and the outermost handler finds it there whether the throw
+// was made or not. A new raise replaces the record; the handler takes it.
+
+// What RaiseOutOfMemory throws: the handler reports the one out-of-memory
+// object that the failure machinery made, at this address.
+struct OutOfMemoryRaised {
+  std::uintptr_t address;
+};
+
+// The failure raised last, as plain data (an I/O failure is made again from
+// its code and address): none, a processor fault (as RaiseFault records
+// it), an I/O failure, or an out-of-memory failure.
+struct RaisedFailure {
+  enum class Kind : std::uint8_t { kNone, kFault, kInOut, kOutOfMemory };
+  Kind kind = Kind::kNone;
+  std::uint32_t faultCode = 0;  // kFault
+  std::int32_t ioCode = 0;      // kInOut
+  std::uintptr_t address = 0;
+};
+
+// Records `failure`, then throws it.
+[[noreturn]] void Raise(const EInOutError& failure);
+
+// Records an out-of-memory failure at `address`, then throws
+// OutOfMemoryRaised.
+[[noreturn]] void RaiseOutOfMemory(std::uintptr_t address);
+
+// The failure raised last, which is forgotten, a processor fault's record
+// included.
+RaisedFailure TakeRaisedFailure();
 
 }  // namespace sphere

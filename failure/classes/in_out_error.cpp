@@ -12,13 +12,13 @@ struct IoMessage {
 };
 
 constexpr std::array<IoMessage, 7> kIoMessages{{
-    {2, u"File not found"},
-    {3, u"Invalid file name"},
-    {4, u"Too many open files"},
-    {5, u"File access denied"},
-    {100, u"Read beyond end of file"},
-    {101, u"Disk full"},
-    {106, u"Invalid numeric input"},
+    {io_code::kFileNotFound, u"File not found"},
+    {io_code::kInvalidFileName, u"Invalid file name"},
+    {io_code::kTooManyOpenFiles, u"Too many open files"},
+    {io_code::kFileAccessDenied, u"File access denied"},
+    {io_code::kReadBeyondEnd, u"Read beyond end of file"},
+    {io_code::kDiskFull, u"Disk full"},
+    {io_code::kInvalidNumber, u"Invalid numeric input"},
 }};
 
 }  // namespace

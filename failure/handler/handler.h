@@ -34,15 +34,19 @@ using EndSequence = void (*)(std::int32_t exitCode);
 // and the run ends through `end` with the failure exit code; otherwise a
 // run-time error is left pending and the run ends through `end` with its
 // number. A body that returns counts as an unhandled failure. Does not
-// return.
+// return. A raise whose throw cannot be made (no memory for the exception
+// object) ends in std::terminate; the handler is put in its place for the
+// run, takes the failure from its record (TakeRaisedFailure) and ends the
+// run the same way, without unwinding. A terminate with no failure recorded
+// goes on to the handler that was in place before.
 [[noreturn]] void RunGuarded(void (*body)(), EndSequence end);
 
 // The failure machinery: started at start-up, shut down by the end sequence.
 void StartFailureMachinery();
 void ShutDownFailureMachinery();
 
-// The one out-of-memory object, made when the machinery starts.
-[[noreturn]] void RaiseOutOfMemory(std::uintptr_t address);
+// RaiseOutOfMemory (failures.h) raises the one out-of-memory object, made
+// when the machinery starts.
 
 // A run-time error waiting for the end sequence: number and absolute address.
 struct PendingRuntimeError {

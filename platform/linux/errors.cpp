@@ -12,28 +12,26 @@ std::int32_t ErrorNumber(int posixError) {
   switch (posixError) {
     case EACCES:
     case EPERM:
-      return error::kAccessDenied;
+      return system_error::kAccessDenied;
     case EBADF:
-      return error::kInvalidHandle;
+      return system_error::kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
-      return error::kDiskFull;
+      return system_error::kDiskFull;
     case EPIPE:
-      return error::kNoReader;
+      return system_error::kNoReader;
     case EIO:
-      return error::kDeviceIoError;
+      return system_error::kDeviceIoError;
     case EFBIG:
-      return error::kFileTooLarge;
+      return system_error::kFileTooLarge;
     case EISDIR:
-      return error::kInvalidFunction;
+      return system_error::kInvalidFunction;
     default:
-      return error::kGeneralFailure;
+      return system_error::kGeneralFailure;
   }
 }
 
 bool NotOpen(int posixError) { return posixError == EBADF; }
-
-bool Interrupted(int posixError) { return posixError == EINTR; }
 
 // EBADF also answers a descriptor that is open, but not for this direction:
 // that is a handle without the access right, which Windows denies.
@@ -42,7 +40,7 @@ IoOutcome FailedTransfer(int posixError, int descriptor) {
     return IoOutcome{IoStatus::kNotReady, 0, 0};
   }
   if (posixError == EBADF && ::fcntl(descriptor, F_GETFL) != -1) {
-    return IoOutcome{IoStatus::kFailed, 0, error::kAccessDenied};
+    return IoOutcome{IoStatus::kFailed, 0, system_error::kAccessDenied};
   }
   return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(posixError)};
 }
@@ -57,7 +55,7 @@ bool IsPseudoTerminalMaster(int descriptor) {
 
 IoOutcome FailedRead(int posixError, int descriptor) {
   if (posixError == EIO && IsPseudoTerminalMaster(descriptor)) {
-    return IoOutcome{IoStatus::kFailed, 0, error::kBrokenPipe};
+    return IoOutcome{IoStatus::kFailed, 0, system_error::kBrokenPipe};
   }
   return FailedTransfer(posixError, descriptor);
 }

@@ -18,13 +18,9 @@ std::int32_t ErrorNumber(int posixError);
 // is then used, so that its reads and writes report their own errors.
 bool NotOpen(int posixError);
 
-// Whether a call was interrupted by a signal before it did anything; the
-// caller tries it again.
-bool Interrupted(int posixError);
-
 // The outcome of a read or write of `descriptor` that failed with
-// `posixError` (not an interruption): kNotReady when a non-blocking handle
-// has no data or no room now, kFailed with the error number otherwise.
+// `posixError` (not an interruption: sys::RetryInterrupted makes those again): kNotReady when a
+// non-blocking handle has no data or no room now, kFailed with the error number otherwise.
 IoOutcome FailedTransfer(int posixError, int descriptor);
 
 // The outcome of a read of `descriptor` that failed with `posixError` (not an

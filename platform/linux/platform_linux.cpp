@@ -3,7 +3,8 @@
 // Windows error numbers the same failure gives there (errors.cpp), Latin-1
 // stands for the ANSI code page and UTF-8 for the OEM code page. A standard
 // input that delivers records is read through a stage (record_stage.cpp); the
-// executable's module is found in executable.cpp.
+// executable's module is found in executable.cpp. The calls a signal can
+// interrupt go through system_calls_internal.h, and are made again there.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "platform/name_codec/name_codec.h"
 #include "platform/platform.h"
 #include "record_stage_internal.h"
+#include "system_calls_internal.h"
 
 namespace sphere::platform {
 
@@ -103,28 +105,22 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
   if (Staged(descriptor)) {
     return ReadStaged(buffer, capacity);
   }
-  for (;;) {
-    const ssize_t count = ::read(descriptor, buffer, static_cast<std::size_t>(capacity));
-    if (count >= 0) {
-      return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
-    }
-    if (const int failure = errno; !Interrupted(failure)) {
-      return FailedRead(failure, descriptor);
-    }
+  const ssize_t count = sys::RetryInterrupted(
+      [&] { return sys::Read(descriptor, buffer, static_cast<std::size_t>(capacity)); });
+  if (count >= 0) {
+    return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
   }
+  return FailedRead(errno, descriptor);
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
   const int descriptor = static_cast<int>(handle);
-  for (;;) {
-    const ssize_t written = ::write(descriptor, bytes, static_cast<std::size_t>(count));
-    if (written >= 0) {
-      return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(written), 0};
-    }
-    if (const int failure = errno; !Interrupted(failure)) {
-      return FailedTransfer(failure, descriptor);
-    }
+  const ssize_t written = sys::RetryInterrupted(
+      [&] { return sys::Write(descriptor, bytes, static_cast<std::size_t>(count)); });
+  if (written >= 0) {
+    return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(written), 0};
   }
+  return FailedTransfer(errno, descriptor);
 }
 
 namespace {
@@ -150,20 +146,19 @@ int WaitOnce(int descriptor, Direction direction, bool block) {
     FD_SET(descriptor, &set);
     fd_set* const readable = direction == Direction::kRead ? &set : nullptr;
     fd_set* const writable = direction == Direction::kWrite ? &set : nullptr;
-    timeval atOnce{};
-    return ::select(descriptor + 1, readable, writable, nullptr, block ? nullptr : &atOnce);
+    return sys::Select(descriptor + 1, readable, writable, block);
   }
   pollfd entry{};
   entry.fd = descriptor;
   entry.events = direction == Direction::kRead ? POLLIN : POLLOUT;
-  return ::poll(&entry, 1, block ? -1 : 0);
+  return sys::Poll(&entry, 1, block);
 }
 
-// Sleeps for the pause, the whole of it even when signals interrupt it.
+// Sleeps for the pause, the whole of it even when signals interrupt it:
+// each interrupted sleep leaves what remains of it in `left`.
 void Pause() {
   timespec left{0, kPauseNanoseconds};
-  while (::nanosleep(&left, &left) != 0 && Interrupted(errno)) {
-  }
+  sys::RetryInterrupted([&] { return sys::Sleep(&left); });
 }
 
 }  // namespace
@@ -178,7 +173,7 @@ std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   const int descriptor = static_cast<int>(handle);
   bool block = false;
   for (;;) {
-    const int ready = WaitOnce(descriptor, direction, block);
+    const int ready = sys::RetryInterrupted([&] { return WaitOnce(descriptor, direction, block); });
     if (ready > 0) {
       if (!block) {
         Pause();
@@ -189,7 +184,7 @@ std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
       block = true;
       continue;
     }
-    if (const int failure = errno; !Interrupted(failure) && failure != EAGAIN) {
+    if (const int failure = errno; failure != EAGAIN) {
       return ErrorNumber(failure);
     }
   }

@@ -11,6 +11,7 @@
 
 #include "errors_internal.h"
 #include "record_stage_internal.h"
+#include "system_calls_internal.h"
 
 namespace sphere::platform {
 
@@ -86,7 +87,10 @@ InputChannel ChannelOf(int descriptor, int flags) {
 // (its first bytes are copied into the stage); negative with errno set when
 // the call failed.
 ssize_t PeekRecordLength(RecordStage& stage) {
-  return ::recv(stage.descriptor, stage.bytes.data(), stage.bytes.size(), MSG_PEEK | MSG_TRUNC);
+  return sys::RetryInterrupted([&] {
+    return sys::Receive(stage.descriptor, stage.bytes.data(), stage.bytes.size(),
+                        MSG_PEEK | MSG_TRUNC);
+  });
 }
 
 // Hands out up to `capacity` staged bytes, after taking the next record into
@@ -98,10 +102,11 @@ IoOutcome ReadFromStage(RecordStage& stage, std::uint8_t* buffer, std::int32_t c
     if (stage.socket) {
       length = PeekRecordLength(stage);
       if (length > kRecordStageSize) {
-        return IoOutcome{IoStatus::kFailed, 0, error::kRecordTooLong};
+        return IoOutcome{IoStatus::kFailed, 0, system_error::kRecordTooLong};
       }
       if (length >= 0) {
-        length = ::recv(descriptor, stage.bytes.data(), stage.bytes.size(), 0);
+        length = sys::RetryInterrupted(
+            [&] { return sys::Receive(descriptor, stage.bytes.data(), stage.bytes.size(), 0); });
       } else if (errno == ENOTSOCK) {
         // Taken for a socket because its kind could not be learned: a whole
         // stage at a time by read loses nothing of it either.
@@ -109,7 +114,8 @@ IoOutcome ReadFromStage(RecordStage& stage, std::uint8_t* buffer, std::int32_t c
         continue;
       }
     } else {
-      length = ::read(descriptor, stage.bytes.data(), stage.bytes.size());
+      length = sys::RetryInterrupted(
+          [&] { return sys::Read(descriptor, stage.bytes.data(), stage.bytes.size()); });
     }
     if (length >= 0) {
       stage.position = 0;
@@ -119,9 +125,7 @@ IoOutcome ReadFromStage(RecordStage& stage, std::uint8_t* buffer, std::int32_t c
       }
       break;
     }
-    if (const int failure = errno; !Interrupted(failure)) {
-      return FailedRead(failure, descriptor);
-    }
+    return FailedRead(errno, descriptor);
   }
   const std::int32_t count = std::min(capacity, stage.end - stage.position);
   std::memcpy(buffer, stage.bytes.data() + stage.position, static_cast<std::size_t>(count));

@@ -24,7 +24,7 @@ HANDLE ToHandle(Handle handle) {
 // The error number recorded for a failure with system code `code`; a
 // failure never records 0.
 std::int32_t ErrorNumber(DWORD code) {
-  return code == ERROR_SUCCESS ? error::kGeneralFailure : static_cast<std::int32_t>(code);
+  return code == ERROR_SUCCESS ? system_error::kGeneralFailure : static_cast<std::int32_t>(code);
 }
 
 // The error of the call that just failed.

@@ -108,7 +108,7 @@ TEST(WholeRun, StandardOutputIsClosedAfterItsLastWriteAndTheCloseChecked) {
 
     FakePlatform& failing = Prepare(script);
     failing.failCall = total;
-    failing.failError = platform::error::kDiskFull;
+    failing.failError = platform::system_error::kDiskFull;
     EXPECT_EQ(fake::RunProgramInProcess(), 1);
     EXPECT_EQ(failing.writtenOut, kWorkedExample);
     const std::string report = failing.writtenErr;
@@ -148,7 +148,7 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
                      ", failing call " + std::to_string(n));
         FakePlatform& fake = Prepare(script, chunk, notReadyFirst);
         fake.failCall = n;
-        fake.failError = platform::error::kAccessDenied;
+        fake.failError = platform::system_error::kAccessDenied;
         EXPECT_EQ(fake::RunProgramInProcess(), 1);
         const fake::FakeCall failed = fake.callLog.at(static_cast<std::size_t>(n - 1));
 

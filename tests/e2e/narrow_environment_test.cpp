@@ -1,8 +1,8 @@
 // The built program where the system gives it less than usual: system calls
 // that a seccomp filter refuses, with the error that means "no such handle"
-// or with another one, which tells nothing about the handle; and a stack
-// limit just above what a regular run needs. Bytes and exit codes are
-// compared exactly.
+// or with another one, which tells nothing about the handle; a stack limit
+// just above what a regular run needs; and a heap that cannot grow after
+// start-up. Bytes and exit codes are compared exactly.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/personality.h>
@@ -375,6 +375,96 @@ TEST(SmallStack, EveryFailureIsReportedOnTheStackOfARegularRun) {
     EXPECT_EQ(outcome.err, expected.err);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.signal, 0);
+  }
+}
+
+// --- A heap that cannot grow after start-up ---
+
+// The malloc settings of these runs: every request its own mapping, at most
+// six of them, and the heap's top padded by 1 GiB, so that an address-space
+// or data limit leaves the C library what its start-up takes and no more
+// (the C++ run-time gets no emergency pool for its exception objects
+// either). Given as the malloc variables and as the same glibc tunables.
+constexpr const char* kMallocVariables[][2] = {
+    {"MALLOC_TOP_PAD_", "1073741824"},
+    {"MALLOC_MMAP_THRESHOLD_", "0"},
+    {"MALLOC_MMAP_MAX_", "6"},
+};
+constexpr const char* kMallocTunables =
+    "glibc.malloc.top_pad=1073741824:glibc.malloc.mmap_threshold=0:glibc.malloc.mmap_max=6";
+
+// The child's part of a run whose heap cannot grow: `resource` limited to
+// `kibibytes`, and the malloc settings as variables or as tunables.
+void HeapThatCannotGrow(int resource, rlim_t kibibytes, bool tunables) {
+  bool set = true;
+  if (tunables) {
+    set = ::setenv("GLIBC_TUNABLES", kMallocTunables, 1) == 0;
+  } else {
+    for (const auto& variable : kMallocVariables) {
+      set = set && ::setenv(variable[0], variable[1], 1) == 0;
+    }
+  }
+  // Last: the child itself may need memory for the variables.
+  const struct rlimit limit { kibibytes * 1024, kibibytes * 1024 };
+  if (!set || ::setrlimit(resource, &limit) != 0) {
+    ::_exit(kChildSetupFailed);
+  }
+}
+
+TEST(HeapThatCannotGrow, EveryFailureIsReportedWithoutMemory) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+#ifdef SPHERE_SANITIZED_BINARY
+  GTEST_SKIP() << "the sanitizers' run-time reserves far more address space than these limits "
+                  "allow, and allocates with its own allocator, not malloc";
+#endif
+  const struct {
+    const char* name;
+    int resource;
+    rlim_t kibibytes;
+    bool tunables;
+  } environments[] = {
+      {"address space of 500000 KiB, malloc variables", RLIMIT_AS, 500000, false},
+      {"address space of 500000 KiB, glibc tunables", RLIMIT_AS, 500000, true},
+      {"data of 500 KiB, malloc variables", RLIMIT_DATA, 500, false},
+  };
+  const struct {
+    const char* name;
+    RunSetup setup;
+  } cases[] = {
+      {"an invalid number", {.input = "abc\r\n"}},
+      {"an overflow at the store of the radius", {.input = "1e400\r\n"}},
+      {"an overflow at the store of the volume", {.input = "3.6e102\r\n"}},
+      {"an overflow inside the number conversion", {.input = "2e4932\r\n"}},
+      {"a write error", {.input = "5\r\n\r\n", .out = OutputMode::kFullDevice}},
+      {"a read error", {.in = InputMode::kDirectory}},
+      {"a write error while the report drains the output",
+       {.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader}},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment.name);
+    const auto narrow = [&environment] {
+      HeapThatCannotGrow(environment.resource, environment.kibibytes, environment.tunables);
+    };
+    // The regular run needs no memory beyond its start-up's.
+    RunSetup regular{.input = "5\r\n\r\n", .inChild = narrow};
+    const RunOutcome regularOutcome = RunSphere(regular);
+    ASSERT_NE(regularOutcome.exitCode, kChildSetupFailed) << "the limit cannot be set here";
+    EXPECT_EQ(regularOutcome.out, WorkedExampleOutput());
+    ExpectRegularEnd(regularOutcome);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const RunOutcome expected = RunSphere(c.setup);
+      ASSERT_EQ(expected.exitCode, 1) << expected.err;
+      RunSetup setup = c.setup;
+      setup.inChild = narrow;
+      const RunOutcome outcome = RunSphere(setup);
+      EXPECT_EQ(outcome.out, expected.out);
+      EXPECT_EQ(outcome.err, expected.err);
+      EXPECT_EQ(outcome.exitCode, 1);
+      EXPECT_EQ(outcome.signal, 0);
+    }
   }
 }
 

@@ -165,11 +165,11 @@ void Files() {
   CloseHandle(file);
 
   const Handle readOnly = Open(path, GENERIC_READ, OPEN_EXISTING);
-  ExpectOutcome(Write(readOnly, "x"), IoStatus::kFailed, 0, error::kAccessDenied,
+  ExpectOutcome(Write(readOnly, "x"), IoStatus::kFailed, 0, system_error::kAccessDenied,
                 "writing a handle open for reading");
   CloseHandle(readOnly);
   const Handle writeOnly = Open(path, GENERIC_WRITE, OPEN_EXISTING);
-  ExpectOutcome(Read(writeOnly), IoStatus::kFailed, 0, error::kAccessDenied,
+  ExpectOutcome(Read(writeOnly), IoStatus::kFailed, 0, system_error::kAccessDenied,
                 "reading a handle open for writing");
   CloseHandle(writeOnly);
   ::DeleteFileW(path.c_str());
@@ -178,7 +178,7 @@ void Files() {
   ::GetTempPathW(MAX_PATH + 1, folder);
   const Handle directory = Open(folder, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   Expect(KindOf(directory) == FileKind::kDisk, "a directory is a disk file");
-  ExpectOutcome(Read(directory), IoStatus::kFailed, 0, error::kInvalidFunction,
+  ExpectOutcome(Read(directory), IoStatus::kFailed, 0, system_error::kInvalidFunction,
                 "reading a directory");
   CloseHandle(directory);
 
@@ -190,9 +190,9 @@ void Files() {
 
   const auto invalid = reinterpret_cast<Handle>(INVALID_HANDLE_VALUE);
   Expect(KindOf(invalid) == FileKind::kUnknown, "the invalid handle is of no kind");
-  ExpectOutcome(Read(invalid), IoStatus::kFailed, 0, error::kInvalidHandle,
+  ExpectOutcome(Read(invalid), IoStatus::kFailed, 0, system_error::kInvalidHandle,
                 "reading the invalid handle");
-  ExpectOutcome(Write(invalid, "x"), IoStatus::kFailed, 0, error::kInvalidHandle,
+  ExpectOutcome(Write(invalid, "x"), IoStatus::kFailed, 0, system_error::kInvalidHandle,
                 "writing the invalid handle");
   Expect(WaitUntilReady(invalid, Direction::kRead) == 0, "a wait on it returns for the read");
 }
@@ -208,14 +208,14 @@ void Pipes() {
   ExpectOutcome(Read(in), IoStatus::kDone, 128, 0, "reading a pipe");
   ExpectOutcome(Read(in), IoStatus::kDone, 7, 0, "the rest of the pipe");
   CloseHandle(out);
-  ExpectOutcome(Read(in), IoStatus::kFailed, 0, error::kBrokenPipe,
+  ExpectOutcome(Read(in), IoStatus::kFailed, 0, system_error::kBrokenPipe,
                 "reading a pipe whose writer has gone");
   CloseHandle(in);
 
   ::CreatePipe(&reader, &writer, nullptr, 4096);
   CloseHandle(reinterpret_cast<Handle>(reader));
   ExpectOutcome(Write(reinterpret_cast<Handle>(writer), "x"), IoStatus::kFailed, 0,
-                error::kNoReader, "writing a pipe whose reader has gone");
+                system_error::kNoReader, "writing a pipe whose reader has gone");
   CloseHandle(reinterpret_cast<Handle>(writer));
 
   // A message longer than the read: its first 128 bytes, then the rest.
@@ -332,18 +332,18 @@ void Files() {
   CloseHandle(file);
 
   const int readOnly = Check(::open(path, O_RDONLY), "open");
-  ExpectOutcome(Write(readOnly, "x"), IoStatus::kFailed, 0, error::kAccessDenied,
+  ExpectOutcome(Write(readOnly, "x"), IoStatus::kFailed, 0, system_error::kAccessDenied,
                 "writing a handle open for reading");
   CloseHandle(readOnly);
   const int writeOnly = Check(::open(path, O_WRONLY), "open");
-  ExpectOutcome(Read(writeOnly), IoStatus::kFailed, 0, error::kAccessDenied,
+  ExpectOutcome(Read(writeOnly), IoStatus::kFailed, 0, system_error::kAccessDenied,
                 "reading a handle open for writing");
   CloseHandle(writeOnly);
   ::unlink(path);
 
   const int directory = Check(::open("/tmp", O_RDONLY | O_DIRECTORY), "open /tmp");
   Expect(KindOf(directory) == FileKind::kDisk, "a directory is a disk file");
-  ExpectOutcome(Read(directory), IoStatus::kFailed, 0, error::kInvalidFunction,
+  ExpectOutcome(Read(directory), IoStatus::kFailed, 0, system_error::kInvalidFunction,
                 "reading a directory");
   CloseHandle(directory);
 
@@ -354,17 +354,18 @@ void Files() {
   CloseHandle(null);
 
   const int full = Check(::open("/dev/full", O_WRONLY), "open /dev/full");
-  ExpectOutcome(Write(full, "abc"), IoStatus::kFailed, 0, error::kDiskFull, "writing /dev/full");
+  ExpectOutcome(Write(full, "abc"), IoStatus::kFailed, 0, system_error::kDiskFull,
+                "writing /dev/full");
   CloseHandle(full);
 
   const int closed = Check(::dup(0), "dup");
   ::close(closed);
   Expect(KindOf(closed) == FileKind::kUnknown, "a closed descriptor is of no kind");
-  ExpectOutcome(Read(closed), IoStatus::kFailed, 0, error::kInvalidHandle,
+  ExpectOutcome(Read(closed), IoStatus::kFailed, 0, system_error::kInvalidHandle,
                 "reading a closed descriptor");
-  ExpectOutcome(Write(closed, "x"), IoStatus::kFailed, 0, error::kInvalidHandle,
+  ExpectOutcome(Write(closed, "x"), IoStatus::kFailed, 0, system_error::kInvalidHandle,
                 "writing a closed descriptor");
-  Expect(WaitUntilReady(closed, Direction::kRead) == error::kInvalidHandle,
+  Expect(WaitUntilReady(closed, Direction::kRead) == system_error::kInvalidHandle,
          "waiting on a closed descriptor");
 }
 
@@ -413,7 +414,7 @@ void Pipes() {
 
   Check(::pipe(ends), "pipe");
   ::close(ends[0]);
-  ExpectOutcome(Write(ends[1], "x"), IoStatus::kFailed, 0, error::kNoReader,
+  ExpectOutcome(Write(ends[1], "x"), IoStatus::kFailed, 0, system_error::kNoReader,
                 "writing a pipe whose reader has gone");
   ::close(ends[1]);
 
@@ -430,7 +431,7 @@ void Pipes() {
   ::close(ends[0]);
   Expect(WaitUntilReady(ends[1], Direction::kWrite) == 0,
          "a wait to write a pipe whose reader has gone returns");
-  ExpectOutcome(Write(ends[1], "x"), IoStatus::kFailed, 0, error::kNoReader,
+  ExpectOutcome(Write(ends[1], "x"), IoStatus::kFailed, 0, system_error::kNoReader,
                 "and the write then fails");
   ::close(ends[1]);
 
@@ -466,7 +467,8 @@ void LateAnswers() {
   Check(::pipe(ends), "pipe");
   Expect(CloseChecked(ends[1]) == 0 && ::fcntl(ends[1], F_GETFD) == -1,
          "a checked close of a pipe");
-  Expect(CloseChecked(ends[1]) == error::kInvalidHandle, "a checked close of a closed descriptor");
+  Expect(CloseChecked(ends[1]) == system_error::kInvalidHandle,
+         "a checked close of a closed descriptor");
   ::close(ends[0]);
 
   char path[] = "/tmp/sphere-contract-XXXXXX";
@@ -482,7 +484,7 @@ void LateAnswers() {
 
   const int master = MasterAfterHangUp("ab");
   ExpectOutcome(Read(master), IoStatus::kDone, 2, 0, "what a hung-up terminal's other side wrote");
-  ExpectOutcome(Read(master), IoStatus::kFailed, 0, error::kBrokenPipe,
+  ExpectOutcome(Read(master), IoStatus::kFailed, 0, system_error::kBrokenPipe,
                 "then a pseudo-terminal master whose other side has closed");
   ::close(master);
 }
@@ -513,8 +515,9 @@ void StandardHandles() {
   Expect(in == 0, "the standard input handle");
   ExpectOutcome(Read(in), IoStatus::kDone, 128, 0, "the first 128 bytes of a record of 135");
   ExpectOutcome(Read(in, 64), IoStatus::kDone, 7, 0, "the rest of the record");
-  ExpectOutcome(Read(in), IoStatus::kFailed, 0, error::kRecordTooLong, "a record of 4097 bytes");
-  ExpectOutcome(Read(in), IoStatus::kFailed, 0, error::kRecordTooLong, "which stays unread");
+  ExpectOutcome(Read(in), IoStatus::kFailed, 0, system_error::kRecordTooLong,
+                "a record of 4097 bytes");
+  ExpectOutcome(Read(in), IoStatus::kFailed, 0, system_error::kRecordTooLong, "which stays unread");
   Check(::dup2(saved, 0), "dup2");
   ::close(saved);
 }

@@ -51,7 +51,7 @@ struct FakePlatform {
   std::int32_t readError = 0;   // non-zero: every read fails with it
   std::int32_t shortWrite = 0;  // > 0: each write moves at most this many bytes
   std::int64_t failCall = 0;    // fail the Nth counted call (1-based), 0 for none
-  std::int32_t failError = platform::error::kAccessDenied;
+  std::int32_t failError = platform::system_error::kAccessDenied;
   // The Nth counted call, a read or a write, answers "not ready" (1-based),
   // 0 for none.
   std::int64_t notReadyCall = 0;

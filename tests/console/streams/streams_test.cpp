@@ -118,19 +118,19 @@ TEST_F(Streams, CloseTextWritesOutClosesAndRecordsAFailedClose) {
   fake::FreshRun();
   Put("late");
   Fake().failCall = Fake().calls + 2;  // the write, then the close
-  Fake().failError = platform::error::kDiskFull;
+  Fake().failError = platform::system_error::kDiskFull;
   CloseText(OutputText);
   EXPECT_EQ(Fake().writtenOut, "late");
-  EXPECT_EQ(IoResult, platform::error::kDiskFull);
+  EXPECT_EQ(IoResult, platform::system_error::kDiskFull);
   EXPECT_EQ(OutputText.mode, StreamMode::kClosed);
   EXPECT_EQ(Fake().callLog.back().kind, fake::CallKind::kClose);
 }
 
 TEST_F(Streams, FailedWriteEmptiesTheBufferAndDropsTheRestOfTheCall) {
   Fake().failCall = 3;  // StdHandle, KindOf, then the first write
-  Fake().failError = platform::error::kDiskFull;
+  Fake().failError = platform::system_error::kDiskFull;
   Put(std::string(200, 'a'));
-  EXPECT_EQ(IoResult, platform::error::kDiskFull);
+  EXPECT_EQ(IoResult, platform::system_error::kDiskFull);
   EXPECT_EQ(OutputText.pending, 0) << "the 72 bytes after the failed block are dropped";
   IoResult = 0;
   Put("next");
@@ -153,7 +153,7 @@ TEST_F(Streams, ShortWritesAreCompleted) {
 TEST_F(Streams, AWriteThatMovesNothingFailsTheBlock) {
   Fake().emptyWriteCall = 3;  // StdHandle, KindOf, then the first write
   Put(std::string(200, 'a'));
-  EXPECT_EQ(IoResult, platform::error::kGeneralFailure);
+  EXPECT_EQ(IoResult, platform::system_error::kGeneralFailure);
   EXPECT_EQ(Fake().WriteCallsTo(kOut), 1) << "the write that moved nothing was asked again";
   EXPECT_EQ(OutputText.pending, 0) << "the 72 bytes after the failed block are dropped";
   IoResult = 0;
@@ -244,7 +244,7 @@ TEST_F(Streams, AHandleStillNotReadyAfterItsWaitIsWaitedOnEachTime) {
 }
 
 TEST_F(Streams, AFailedWaitCountsAsAFailedTransfer) {
-  constexpr std::int32_t kWaitError = platform::error::kDeviceIoError;
+  constexpr std::int32_t kWaitError = platform::system_error::kDeviceIoError;
   Fake().input = "42\r\n";
   Fake().notReadyFirst = true;
   Fake().failCall = 3;  // StdHandle, the read that is not ready, then the wait
@@ -377,14 +377,14 @@ TEST_F(Streams, TokensAcrossReadBoundaries) {
 }
 
 TEST_F(Streams, ReadErrorsAndBrokenPipe) {
-  Fake().readError = platform::error::kAccessDenied;
+  Fake().readError = platform::system_error::kAccessDenied;
   EXPECT_EQ(ReadNumber(), 0);
-  EXPECT_EQ(IoResult, platform::error::kAccessDenied);
+  EXPECT_EQ(IoResult, platform::system_error::kAccessDenied);
   ReadLineEnd(InputText);
   EXPECT_EQ(Fake().readCalls, 2)
       << "a failed read does not end the input: the next take reads again";
 
-  fake::FreshRun().readError = platform::error::kBrokenPipe;
+  fake::FreshRun().readError = platform::system_error::kBrokenPipe;
   EXPECT_EQ(ReadNumber(), 0);
   EXPECT_EQ(IoResult, 0) << "a writer that has gone is the end of the input";
   ReadLineEnd(InputText);
@@ -395,7 +395,7 @@ TEST_F(Streams, NumberReadInFullBeforeAReadFailureKeepsTheFailure) {
   Fake().input = "42";
   Fake().failCall = 3;  // StdHandle, the read of "42", then the read that fails
   EXPECT_EQ(ReadNumber(), 42);
-  EXPECT_EQ(IoResult, platform::error::kAccessDenied);
+  EXPECT_EQ(IoResult, platform::system_error::kAccessDenied);
 }
 
 struct CheckCase {

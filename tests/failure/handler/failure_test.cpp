@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <limits>
 #include <new>
 #include <regex>
@@ -223,7 +226,7 @@ TEST_F(Report, ReportDrainsPendingOutputFirstAndEndsWithAnEmptyLine) {
 
 TEST_F(Report, DrainFailureReplacesTheFirstFailure) {
   Fake().failCall = 3;  // StdHandle and KindOf of the output, then the drain's write
-  Fake().failError = platform::error::kNoReader;
+  Fake().failError = platform::system_error::kNoReader;
   EXPECT_EQ(Guarded(&FaultWithMachinery), 1);
   EXPECT_EQ(Fake().writtenOut, "");
   const std::string& err = Fake().writtenErr;
@@ -297,6 +300,31 @@ TEST_F(Report, FailuresAreOfferedToAnAttachedDebuggerFirst) {
     }
   }
   ShutDownFailureMachinery();
+}
+
+// The run's terminate handler takes a failure whose throw found no memory
+// from its record (the end-to-end suite runs that with a heap that cannot
+// grow); a terminate with no failure recorded is none of the program's and
+// goes on to the terminate handler that was in place before the run.
+void TerminatesWithoutAFailure() { std::terminate(); }
+
+// The handler before ends the process with an exit code of its own rather
+// than abort, which under an emulator would dump the whole emulated process.
+TEST(ReportDeathTest, ATerminateWithoutARecordedFailureGoesOnToTheHandlerBefore) {
+#ifdef SPHERE_UNDER_EMULATOR
+  GTEST_SKIP() << "the test runs under an emulator, whose fork of the test process (qemu-i386) "
+                  "never comes back";
+#endif
+  EXPECT_EXIT(
+      {
+        std::set_terminate([] {
+          std::fputs("the handler before\n", stderr);
+          std::_Exit(3);
+        });
+        TakeRaisedFailure();
+        RunGuarded(&TerminatesWithoutAFailure, &HaltProgram);
+      },
+      ::testing::ExitedWithCode(3), "the handler before");
 }
 
 }  // namespace
