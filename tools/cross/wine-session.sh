@@ -58,6 +58,16 @@ start_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
   unset DISPLAY WAYLAND_DISPLAY
   wine=$wine_run
+  # What starts the session's programs turns the host's address
+  # randomisation off for them (tools/cross/wine-run.sh): shown by a program
+  # that prints its own personality, whose ADDR_NO_RANDOMIZE is 0x0040000.
+  local personality
+  personality=$(WINELOADER="$(command -v cat)" "$wine" /proc/self/personality)
+  if ! ((0x$personality & 0x0040000)); then
+    echo "wine-session: $wine starts programs with the host's address randomisation" \
+      "(personality $personality)" >&2
+    return 1
+  fi
   local started
   started=$(date +%s)
   "$WINESERVER" -p </dev/null >/dev/null 2>&1
