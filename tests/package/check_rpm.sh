@@ -120,7 +120,8 @@ mkdir "$target"
 rpm_in_root=(rpm --root "$target" --dbpath /var/lib/rpm)
 install_options=()
 # Debian's rpm asks for this before it installs into any root.
-rpm --help 2>/dev/null | grep -q -- '--force-debian' && install_options+=(--force-debian)
+rpm_help=$(rpm --help 2>&1 || true)
+if grep -q -- '--force-debian' <<<"$rpm_help"; then install_options+=(--force-debian); fi
 [ "$arch" = "$(uname -m)" ] || install_options+=(--ignorearch)
 "${rpm_in_root[@]}" --initdb || fail "rpm --initdb in the scratch root"
 "${rpm_in_root[@]}" -i "${install_options[@]}" "$rpm_file" >"$scratch/install.log" 2>&1 ||
