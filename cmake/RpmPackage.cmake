@@ -7,7 +7,7 @@
 # It holds the files of the Debian package but Lintian's overrides, owns
 # /usr/share/doc/sphere and no other folder, and requires nothing: the
 # program is linked statically. It comes out the same, byte for byte, from
-# the same sources: its file times are clamped to SOURCE_DATE_EPOCH
+# the same sources: its file times are SOURCE_DATE_EPOCH
 # (cmake/PackageEpoch.cmake), which is also its build time, and its build
 # host is a fixed name, not the machine's. rpmbuild's own steps after the
 # installation (strip, build-id links, byte compilation) are left out: CPack
@@ -55,7 +55,9 @@ set(CPACK_PACKAGE_RELOCATABLE OFF)
 # The folders of the file system that the package installs into but does
 # not own, beside those that CPack leaves out of its list by itself.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
-set(CPACK_RPM_SPEC_INSTALL_POST /bin/true)
+# In place of rpmbuild's steps after the installation into the build root:
+# the times of the files made SOURCE_DATE_EPOCH (cmake/RpmFileTimes.sh).
+set(CPACK_RPM_SPEC_INSTALL_POST "/bin/sh ${PROJECT_SOURCE_DIR}/cmake/RpmFileTimes.sh")
 string(JOIN "\n" CPACK_RPM_SPEC_MORE_DEFINE
   "%define packager ${SPHERE_PACKAGE_MAINTAINER}"
   "%define _buildhost reproducible"
