@@ -5,7 +5,10 @@
 #                                       P/bin/sphere.exe, P/README.md, P/LICENSE and
 #                                       P/THIRD-PARTY-NOTICES.txt on Windows
 #   cmake --build build --target package
-#                                       sphere_<version>_<arch>.deb on Linux,
+#                                       sphere_<version>_<arch>.deb on Linux
+#                                       (and with cpack -G RPM in the build folder
+#                                       sphere-<version>-1.<arch>.rpm,
+#                                       cmake/RpmPackage.cmake),
 #                                       sphere-<version>-win64.zip (win32) on Windows,
 #                                       and beside it the installer
 #                                       sphere-<version>-win64.msi (win32)
@@ -163,6 +166,9 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   if(_sphere_deb_arch AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_sphere_deb_arch})
   endif()
+
+  # The RPM package from the same installation (cpack -G RPM).
+  include(${PROJECT_SOURCE_DIR}/cmake/RpmPackage.cmake)
 else()
   set(CPACK_GENERATOR TGZ)
 endif()

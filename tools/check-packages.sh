@@ -47,7 +47,8 @@ compare() {
   fi
   compared=$((compared + 1))
 }
-for package in "$first"/sphere_*.deb "$first"/sphere-*.zip "$first"/sphere-*.msi; do
+for package in "$first"/sphere_*.deb "$first"/sphere-*.zip "$first"/sphere-*.msi \
+  "$first"/sphere-*.rpm; do
   [ -f "$package" ] || continue
   compare "$package" "$second/$(basename "$package")"
 done
@@ -57,6 +58,11 @@ for exe in build-package/*/sphere.exe; do
 done
 [ "$compared" -gt 0 ] || { echo "check-packages: nothing to compare" >&2; exit 1; }
 [ "$failed" -eq 0 ] || { echo "check-packages: the builds differ" >&2; exit 1; }
+
+printf '\n== RPM packages: rpmlint, the .deb files, installed, run and removed with rpm --root\n'
+for rpm_file in "$first"/sphere-*.rpm; do
+  tests/package/check_rpm.sh "$rpm_file"
+done
 
 printf '\n== Windows zips\n'
 version=$(sed -n 's/^project(sphere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

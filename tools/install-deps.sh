@@ -16,6 +16,7 @@ packages=(
   valgrind                   # callgrind: the instruction-count check
   libbenchmark-dev           # the timed benchmarks, compiled by the test command
   groff-base lintian         # the package tests: the manual page and the .deb
+  rpm rpmlint                # the .rpm packages: rpmbuild for CPack, rpmlint, rpm --root
 )
 need=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every package into one folder: the Debian packages for Linux x86-64
+# Builds every package into one folder: the Debian and RPM packages for Linux x86-64
 # (this machine's build) and aarch64, the zip and the installer (.msi) for
 # Windows x64 and, when its toolchain file is there, for 32-bit Windows. Each
 # comes from the package target (CPack) of a Release build of the program
@@ -16,6 +16,7 @@ out=${1:-dist}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -f "$out"/sphere_*.deb "$out"/sphere-*.zip "$out"/sphere-*.msi
+rm -f "$out"/sphere-*.rpm
 jobs=${SPHERE_PACKAGE_JOBS:-2}
 
 # package NAME [TOOLCHAIN]: builds the package target in build-package/NAME
@@ -42,8 +43,18 @@ package() {
   [ "$found" -eq 1 ] || { echo "package: $name made no package" >&2; exit 1; }
 }
 
+# rpm_package NAME: the RPM package from the build of NAME's .deb
+# (cmake/RpmPackage.cmake), into the folder.
+rpm_package() {
+  local build=${SPHERE_PACKAGE_BUILDS:-build-package}/$1
+  rm -f "$build"/sphere-*.rpm
+  (cd "$build" && cpack -G RPM) && cp "$build"/sphere-*.rpm "$out/"
+}
+
 package linux-native
+rpm_package linux-native
 package linux-aarch64 aarch64-linux-gnu
+rpm_package linux-aarch64
 package windows-x64 mingw-w64-x86_64
 if [ -f cmake/toolchains/mingw-w64-i686.cmake ]; then
   package windows-x86 mingw-w64-i686

@@ -114,7 +114,7 @@ known_run=${SPHERE_KNOWN_RUN:-}
 [ -x "$known_run" ] || fail "SPHERE_KNOWN_RUN names no program that prints the worked example"
 # shellcheck source=tools/cross/wine-session.sh
 . "$root/tools/cross/wine-session.sh"
-wine=$WINELOADER
+wine=$wine_run
 
 # A Unix path as Wine's drive Z: names it.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -125,13 +125,32 @@ install_dir='C:\Program Files\sphere'\\
 environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
+# wine_query COMMAND...: what one of Wine's programs (reg, uninstaller)
+# writes, its carriage returns taken out. A query that does not end with
+# exit code 0 fails the check and says so: an answer that never came must
+# not be read as an empty one. (It runs in $(...), where set -e does not
+# hold: the caller's assignment passes its status on, with "|| return 1"
+# inside the functions that are themselves run in $(...).)
+wine_query() {
+  local out status=0 error
+  out=$("$wine" "$@" </dev/null 2>"$scratch/query-stderr") || status=$?
+  error=$(head -c 300 "$scratch/query-stderr")
+  [ "$status" = 0 ] ||
+    fail "the query '$*' under Wine ended with exit code $status, no answer${error:+: $error}"
+  tr -d '\r' <<<"$out"
+}
 # The system PATH's entries, one a line, the empty ones left out.
 system_path() {
-  "$wine" reg query "$environment_key" /v PATH </dev/null 2>/dev/null | tr -d '\r' |
-    sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' | tr ';' '\n' | sed '/^$/d'
+  local value
+  value=$(wine_query reg query "$environment_key" /v PATH) || return 1
+  sed -n 's/^ *PATH *REG_[A-Z_]*SZ *//p' <<<"$value" | tr ';' '\n' | sed '/^$/d'
 }
 # The list of installed programs: "{product code}|||name" a line.
-installed_programs() { "$wine" uninstaller --list </dev/null 2>/dev/null | tr -d '\r' | sed '/^$/d'; }
+installed_programs() {
+  local list
+  list=$(wine_query uninstaller --list) || return 1
+  sed '/^$/d' <<<"$list"
+}
 # The Start-menu shortcuts named sphere.lnk: the common Programs folder's,
 # where a per-machine installation puts it on Windows, or the user's, where
 # Wine's msi puts it (it takes ProgramMenuFolder as the user's).
@@ -172,12 +191,13 @@ check_run() {
 # One entry in the list of installed programs, with the name, the version
 # and the publisher.
 check_listed() {
-  local list
-  list=$(installed_programs | grep -F '|||sphere' || true)
+  local programs list
+  programs=$(installed_programs)
+  list=$(grep -F '|||sphere' <<<"$programs" || true)
   [ "$(grep -c . <<<"$list")" = 1 ] || fail "$1: the installed programs: '$list'"
   local key details
   key="$uninstall_key\\${list%%|||*}"
-  details=$("$wine" reg query "$key" </dev/null 2>/dev/null | tr -d '\r')
+  details=$(wine_query reg query "$key")
   grep -qP "^ *DisplayName\s+REG_SZ\s+sphere$" <<<"$details" || fail "$1: no DisplayName sphere"
   grep -qP "^ *DisplayVersion\s+REG_SZ\s+\Q$2\E$" <<<"$details" || fail "$1: no DisplayVersion $2"
   grep -qP "^ *Publisher\s+REG_SZ\s+the sphere developers$" <<<"$details" ||
@@ -194,13 +214,16 @@ check_path() {
   [ "$now" = "$expected_path" ] || fail "$1: the system PATH is$(printf '\n%s' "$now")"
 }
 
-mapfile -t original_path < <(system_path)
+original=$(system_path)
+mapfile -t original_path <<<"$original"
 started=$(date +%s)
 
 removed() {
   [ ! -e "$installed" ] || fail "removed: $installed is still there"
   [ -z "$(shortcuts)" ] || fail "removed: the shortcut is still there"
-  ! grep -qF '|||sphere' <<<"$(installed_programs)" || fail "removed: still listed"
+  local programs
+  programs=$(installed_programs)
+  ! grep -qF '|||sphere' <<<"$programs" || fail "removed: still listed"
   check_path "removed" 0
 }
 
