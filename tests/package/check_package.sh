@@ -201,14 +201,30 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     segments=$(readelf -lW "$program")
     dynamic=$(readelf -dW "$program")
     sections=$(readelf -SW "$program")
-    grep -Eq '^ *Type: +DYN ' <<<"$header" || fail "not position-independent: $(grep Type: <<<"$header")"
-    grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
-      fail "no BIND_NOW in the dynamic section"
     stack=$(awk '$1 == "GNU_STACK" { print $7 }' <<<"$segments")
     [ -n "$stack" ] || fail "no GNU_STACK segment"
     [[ "$stack" != *E* ]] || fail "the stack is executable (GNU_STACK flags $stack)"
     relro=$(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments")
     [ -n "$relro" ] || fail "no GNU_RELRO segment"
+    if ! grep -Eq '^ *Type: +DYN ' <<<"$header"; then
+      # Position-independent wherever the C library has the start file of a
+      # static PIE (rcrt1.o), which the compiler that built the program
+      # (SPHERE_CXX, by default c++) finds; elsewhere a static program
+      # that loads nothing.
+      start=$(${SPHERE_CXX:-c++} -print-file-name=rcrt1.o)
+      if [ "$start" != rcrt1.o ] && [ -e "$start" ]; then
+        fail "not position-independent although the C library has $start:" \
+          "$(grep Type: <<<"$header")"
+      fi
+      grep -Eq '^ *Type: +EXEC ' <<<"$header" || fail "$(grep Type: <<<"$header")"
+      ! grep -Eq '^ *(INTERP|DYNAMIC) ' <<<"$segments" ||
+        fail "not static: $(grep -E '^ *(INTERP|DYNAMIC) ' <<<"$segments")"
+      echo "ELF program: static (the C library has no static PIE start file), GNU_RELRO," \
+        "stack not executable"
+      exit 0
+    fi
+    grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
+      fail "no BIND_NOW in the dynamic section"
     # The .got.plt section, when there is one, lies inside GNU_RELRO: with
     # BIND_NOW the loader fills it at start-up and then makes it read-only.
     got_plt=$(sed -n 's/^ *\[ *[0-9]*\] \.got\.plt  *[A-Z]*  *\([0-9a-f]*\) [0-9a-f]* \([0-9a-f]*\) .*/\1 \2/p' \

@@ -107,7 +107,8 @@ linux_target() {
       $check files "$dir/deb" &&
       SPHERE_RUNNER=$runner SPHERE_KNOWN_RUN_RUNNER='' \
         $check run "$dir/deb" "$dir/doc/sphere.1" "$SPHERE_KNOWN_RUN" &&
-      $check hardened "$dir/deb" && $check lintian "$dir/deb" &&
+      SPHERE_CXX=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt") \
+        $check hardened "$dir/deb" && $check lintian "$dir/deb" &&
       $check man "$dir/doc/sphere.1" "$version"; then
       echo "package: $(basename "$dir"/deb/*.deb) as expected"
     else
