@@ -107,7 +107,7 @@ linux_target() {
       $check files "$dir/deb" &&
       SPHERE_RUNNER=$runner SPHERE_KNOWN_RUN_RUNNER='' \
         $check run "$dir/deb" "$dir/doc/sphere.1" "$SPHERE_KNOWN_RUN" &&
-      SPHERE_CXX=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt") \
+      SPHERE_CXX=$(target_field "$name" triple)-g++ \
         $check hardened "$dir/deb" && $check lintian "$dir/deb" &&
       $check man "$dir/doc/sphere.1" "$version"; then
       echo "package: $(basename "$dir"/deb/*.deb) as expected"
