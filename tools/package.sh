@@ -48,6 +48,9 @@ package() {
   fi
   # Packages of an earlier version must not be taken for this one's.
   rm -f "$build"/sphere_*.deb "$build"/sphere-*.zip "$build"/sphere-*.msi
+  # The program first: a Linux target's preset builds its package from what
+  # is built (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), not from every program.
+  cmake --build "$build" -j"$jobs" --target sphere
   cmake --build "$build" -j"$jobs" --target package
   local made=("$build"/sphere_*.deb "$build"/sphere-*.zip "$build"/sphere-*.msi)
   local file found=0

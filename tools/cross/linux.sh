@@ -63,9 +63,12 @@ linux_target() {
     step "GoogleTest for $name ($dir/googletest-target)"
     local gtest_prefix=$dir/googletest-target
     if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+      # Unoptimised: the framework only registers and reports the tests,
+      # whose own code is built as the program is; it compiles in half the
+      # time.
       cmake -S /usr/src/googletest -B "$dir/googletest" \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux.cmake" -DSPHERE_TARGET="$name" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF \
+        -DCMAKE_BUILD_TYPE= -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF \
         >/dev/null
       cmake --build "$dir/googletest" "$jobs" >/dev/null
       cmake --install "$dir/googletest" >/dev/null
@@ -73,7 +76,20 @@ linux_target() {
     lap GoogleTest
   fi
 
-  build_preset "$name" "Linux $name"
+  if [ "$suites" = all ]; then
+    # Every program of the build but the end-to-end suite's, which runs
+    # natively. (The preset's package is made from what is built, not from
+    # every program: CMAKE_SKIP_INSTALL_ALL_DEPENDENCY.)
+    cmake --preset "$name" >/dev/null
+    local programs
+    mapfile -t programs < <(cmake --build "$dir" --target help |
+      sed -n 's/^\.\.\. \([A-Za-z0-9_]*\)\( (.*)\)\{0,1\}$/\1/p' |
+      grep -vxE 'all|clean|depend|edit_cache|install|list_install_components|package|package_source|rebuild_cache|test|e2e_test|e2e_launcher')
+    step "Linux $name build ($dir, the \"$name\" preset): ${#programs[@]} targets, the end-to-end suite's left out"
+    cmake --build --preset "$name" --target "${programs[@]}"
+  else
+    build_preset "$name" "Linux $name"
+  fi
   lap build
 
   if [ "$suites" = all ]; then
