@@ -38,9 +38,11 @@ unset SOURCE_DATE_EPOCH
 . tools/targets.sh
 # Built twice: the native build, the first Linux target with a package, and
 # the Windows targets.
-again=(dev "$(for name in $(targets system=linux); do
-  [ "$(target_field "$name" deb)" = - ] || echo "$name"
-done | head -n 1)")
+packaged_linux=()
+for name in $(targets system=linux); do
+  [ "$(target_field "$name" deb)" = - ] || packaged_linux+=("$name")
+done
+again=(dev "${packaged_linux[0]}")
 mapfile -t -O 2 again < <(targets system=windows)
 
 (umask 022 && TZ=UTC0 LC_ALL=C.UTF-8 SPHERE_PACKAGE_JOBS=2 tools/package.sh "$first")
