@@ -6,9 +6,15 @@
 #
 #   - the end-to-end suite against the target's binary under QEMU, with the
 #     comparison with the native program: the known runs and a seeded
-#     sample of whole-run inputs (SPHERE_LINUX_SAMPLE, default 2000) give
-#     the native program's standard output, standard error and exit code,
-#     the module name and the address in a report aside;
+#     sample of whole-run inputs give the native program's standard output,
+#     standard error and exit code, the module name and the address in a
+#     report aside. The sample is 1,000 inputs where the program alone is
+#     built (it is then the one proof of the arithmetic on that target
+#     beside the known runs), 250 where the unit, reference and differential
+#     suites prove the arithmetic and the sample serves the whole run's
+#     paths; SPHERE_LINUX_SAMPLE sets it for every target. Each run under
+#     QEMU costs about 20 ms of processor time, nearly all of it QEMU's
+#     start;
 #   - where the table gives a Debian architecture, the package made by the
 #     build's package target (CPack) from that build: its control fields,
 #     its files, the installed program run on the worked example, its ELF
@@ -38,7 +44,6 @@ cd "$(dirname "$0")/../.."
 # shellcheck source=tools/targets.sh
 . tools/targets.sh
 
-sample=${SPHERE_LINUX_SAMPLE:-2000}
 
 # The seconds since the stage's last lap, for the time of each of its parts.
 lap() {
@@ -133,7 +138,11 @@ linux_target() {
     lap package
   fi
 
-  step "end-to-end suite against the $name binary under $runner, and the native program's bytes"
+  local sample=1000
+  [ "$suites" = all ] && sample=250
+  sample=${SPHERE_LINUX_SAMPLE:-$sample}
+  step "end-to-end suite against the $name binary under $runner, and the native program's bytes" \
+    "(the known runs and $sample seeded inputs)"
   SPHERE_BINARY=$dir/sphere SPHERE_RUNNER=$runner SPHERE_MODULE=sphere \
     SPHERE_NATIVE_BINARY=$native_exe SPHERE_SAMPLE_RADII=$sample SPHERE_SAMPLE_JOBS=2 \
     "$e2e" || failed+=("end-to-end, $name")
