@@ -24,7 +24,9 @@
 # both. 32-bit Wine with the i386 architecture, on a machine busy with
 # other work: about 100 s (191 MB, and about 90 of the 64-bit libraries
 # brought to the versions of their 32-bit twins); QEMU from backports about
-# 15 s (a 63 MB package, of which 11 MB are kept).
+# 15 s (a 63 MB package, of which 11 MB are kept). The compilers of the
+# armel, armhf, mipsel, mips64el, ppc64el, riscv64 and s390x targets: 134
+# packages, 330 MB to fetch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
