@@ -134,8 +134,12 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMemberModes.cmake)
 
   # The architecture is the target's, not that of the machine that runs
-  # CPack: a cross build for aarch64 gives an arm64 package.
-  if(CMAKE_CROSSCOMPILING)
+  # CPack: a cross build for aarch64 gives an arm64 package. The toolchain
+  # files of the table's targets set it (cmake/targets.txt); the processor
+  # names it for another cross build.
+  if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    set(_sphere_deb_arch ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  elseif(CMAKE_CROSSCOMPILING)
     set(_sphere_processor ${CMAKE_SYSTEM_PROCESSOR})
     string(TOLOWER "${_sphere_processor}" _sphere_processor)
     if(_sphere_processor MATCHES "^(x86_64|amd64)$")

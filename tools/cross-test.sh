@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program for every other target and proves it there, one small
-# script for each kind of target (their headers list what each runs):
+# Builds the program for every other target of the table (cmake/targets.txt)
+# and proves it there, one small script for each kind of target (their
+# headers list what each runs):
 #
-#   tools/cross/linux.sh     aarch64, i686, ppc: built with their presets,
+#   tools/cross/linux.sh     the Linux targets: built with their presets,
 #                            their tests under QEMU, the end-to-end suite
-#                            against each binary
-#   tools/cross/windows.sh   win64, win32: built with their presets, run under
+#                            against each binary, their packages
+#   tools/cross/windows.sh   the Windows targets: built with their presets, run under
 #                            Wine (64-bit, and 32-bit on qemu-i386): the
 #                            end-to-end suite, the platform services, odd
 #                            pipes, a terminal, the debugger, the installers
@@ -23,16 +24,19 @@
 # missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/targets.sh
+. tools/targets.sh
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(aarch64 i686 ppc win64 win32)
+known=$(targets system=linux; targets system=windows)
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets <<<"$known"
 linux=() windows=()
 for target in "${targets[@]}"; do
-  case $target in
-    aarch64 | i686 | ppc) linux+=("$target") ;;
-    win64 | win32) windows+=("$target") ;;
+  case $(target_field "$target" system 2>/dev/null) in
+    linux) linux+=("$target") ;;
+    windows) windows+=("$target") ;;
     *)
-      echo "cross-test: unknown target $target (aarch64, i686, ppc, win64, win32)" >&2
+      echo "cross-test: unknown target $target (${known//$'\n'/ })" >&2
       exit 2
       ;;
   esac

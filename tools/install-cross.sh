@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what tools/cross-test.sh needs on Debian 12 (amd64): the MinGW-w64
-# cross compilers (64- and 32-bit Windows), the aarch64, i686 and PowerPC
-# Linux cross compilers, QEMU user emulation, Wine (64- and 32-bit), tmux,
+# Installs what tools/cross-test.sh needs on Debian 12 (amd64): the cross
+# compiler of every target of the table (cmake/targets.txt: the MinGW-w64
+# ones for 64- and 32-bit Windows, GCC with its C library for each Linux
+# target), QEMU user emulation, Wine (64- and 32-bit), tmux,
 # the GoogleTest sources, and msitools with wixl and faketime for the
 # Windows installers. Only packages that are missing are installed, and
 # the package lists are refreshed only when something is missing.
@@ -23,7 +24,9 @@
 # both. 32-bit Wine with the i386 architecture, on a machine busy with
 # other work: about 100 s (191 MB, and about 90 of the 64-bit libraries
 # brought to the versions of their 32-bit twins); QEMU from backports about
-# 15 s (a 63 MB package, of which 11 MB are kept).
+# 15 s (a 63 MB package, of which 11 MB are kept). The compilers of the
+# armel, armhf, mipsel, mips64el, ppc64el, riscv64 and s390x targets: 134
+# packages, 330 MB to fetch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -33,13 +36,12 @@ fail() {
   exit 1
 }
 
+# shellcheck source=tools/targets.sh
+. tools/targets.sh
+mapfile -t compilers < <(for target in $(targets); do target_field "$target" compiler; done | grep -vx -- -)
 packages=(
-  g++-mingw-w64-x86-64  # Windows x64 cross compiler (POSIX and Win32 thread flavours)
-  g++-mingw-w64-i686    # 32-bit Windows cross compiler
-  g++-aarch64-linux-gnu # Linux aarch64 cross compiler with its C library
-  g++-i686-linux-gnu    # Linux i686 cross compiler with its C library
-  g++-powerpc-linux-gnu # Linux PowerPC (32-bit, big-endian) cross compiler with its C library
-  qemu-user             # qemu-aarch64, qemu-i386, qemu-ppc: run the Linux programs and tests
+  "${compilers[@]}"     # the targets' cross compilers
+  qemu-user             # qemu-aarch64, qemu-s390x...: run the Linux programs and tests
   googletest            # GoogleTest sources (/usr/src/googletest), built for each Linux target
   wine                  # runs the .exe files
   wine64                # the 64-bit loader, /usr/lib/wine/wine64

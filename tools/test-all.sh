@@ -13,10 +13,11 @@
 #   6. each fuzzer for a short while;
 #   7. the format, clang-tidy and shellcheck checks;
 #   8. waits for the cross tools' install;
-#   9. the other targets (Linux aarch64, i686 and PowerPC under qemu, Windows
+#   9. the other targets of cmake/targets.txt (the Linux ones under qemu, Windows
 #      x64 under Wine and its installer, the 32-bit Windows program under
 #      32-bit Wine on qemu-i386 and its installer);
-#  10. the packages, each built twice and compared byte for byte.
+#  10. the packages, from the builds of the stages before; those of x86-64,
+#      aarch64 and Windows built again and compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,9 +56,9 @@ stage "sanitizers" tools/check-sanitizers.sh
 stage "fuzzers, ${fuzz_seconds} s each" tools/run-fuzzers.sh "$fuzz_seconds"
 stage "format and clang-tidy" tools/check-style.sh build
 stage "the cross tools, installed beside the native stages" cross_tools
-stage "other targets: Linux aarch64, i686, PowerPC; Windows x64, 32-bit Windows" \
+stage "other targets (cmake/targets.txt): the Linux ones under qemu; Windows x64, 32-bit Windows" \
   tools/cross-test.sh
-stage "packages: .deb for x86-64 and aarch64, Windows zips and installers; built twice and compared" \
+stage "packages: a .deb for each Linux target, Windows zips and installers, from the targets' builds; x86-64, aarch64 and Windows built again and compared" \
   tools/check-packages.sh
 
 printf '\ntest-all: %d passed, 0 failed\n' "$stages"

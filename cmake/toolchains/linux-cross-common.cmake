@@ -19,3 +19,8 @@ find_program(_sphere_qemu NAMES ${_sphere_qemu_names})
 if(_sphere_qemu)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${_sphere_qemu} -L /usr/${_sphere_triple})
 endif()
+
+# The stack is never executable: the program runs no code from it. (GCC for
+# MIPS marks it executable by default, for the kernel's old emulation of
+# floating-point branches on the stack.)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,noexecstack")

@@ -14,7 +14,9 @@
 #   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
 #
 # SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build,
-# and KNOWN_RUN (tests/support/known_run.cpp, of the same build).
+# and KNOWN_RUN (tests/support/known_run.cpp, of the same build) unless
+# SPHERE_KNOWN_RUN_RUNNER is set: then that runs it (empty for a native
+# KNOWN_RUN beside a cross build's package).
 set -euo pipefail
 
 mode=$1
@@ -34,11 +36,12 @@ package_in() {
   printf '%s\n' "${packages[0]}"
 }
 
-# The Debian architecture of an ELF file, from its header: the byte order
-# (EI_DATA) and the machine (e_machine).
+# The Debian architecture of an ELF file, from its header: the class
+# (EI_CLASS), the byte order (EI_DATA), the machine (e_machine) and, for
+# 32-bit ARM, the float ABI in the flags (e_flags).
 elf_architecture() {
   local bytes
-  read -r -a bytes < <(od -An -tu1 -w20 -N20 "$1")
+  read -r -a bytes < <(od -An -tu1 -w40 -N40 "$1")
   [ "${bytes[1]} ${bytes[2]} ${bytes[3]}" = "69 76 70" ] || fail "$1 is not an ELF file"
   local machine
   if [ "${bytes[5]}" -eq 1 ]; then
@@ -46,15 +49,21 @@ elf_architecture() {
   else
     machine=$((256 * bytes[18] + bytes[19]))
   fi
-  case "$machine:${bytes[5]}" in
-    62:1) echo amd64 ;;
-    183:1) echo arm64 ;;
-    3:1) echo i386 ;;
-    40:1) echo armhf ;;
-    20:2) echo powerpc ;;
-    21:1) echo ppc64el ;;
-    243:1) echo riscv64 ;;
-    22:2) echo s390x ;;
+  case "$machine:${bytes[5]}:${bytes[4]}" in
+    62:1:2) echo amd64 ;;
+    183:1:2) echo arm64 ;;
+    3:1:1) echo i386 ;;
+    40:1:1)
+      # EF_ARM_ABI_FLOAT_HARD (0x400): the floating-point arguments in VFP
+      # registers, Debian's armhf; without it, soft-float calls, armel.
+      if ((bytes[37] & 4)); then echo armhf; else echo armel; fi
+      ;;
+    8:1:1) echo mipsel ;;
+    8:1:2) echo mips64el ;;
+    20:2:1) echo powerpc ;;
+    21:1:2) echo ppc64el ;;
+    243:1:2) echo riscv64 ;;
+    22:2:2) echo s390x ;;
     *) fail "no Debian architecture known for ELF machine $machine" ;;
   esac
 }
@@ -142,8 +151,9 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     dpkg-deb -x "$package" "$root"
     program=$root/usr/bin/sphere
     read -r -a runner <<<"${SPHERE_RUNNER:-}"
-    "${runner[@]}" "$known_run" output >"$root/expected"
-    "${runner[@]}" "$known_run" input >"$root/input-crlf"
+    read -r -a known_runner <<<"${SPHERE_KNOWN_RUN_RUNNER-${SPHERE_RUNNER:-}}"
+    "${known_runner[@]}" "$known_run" output >"$root/expected"
+    "${known_runner[@]}" "$known_run" input >"$root/input-crlf"
     tr -d '\r' <"$root/input-crlf" >"$root/input-lf"
     for input in input-crlf input-lf; do
       status=0
@@ -159,7 +169,7 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     status=0
     printf 'abc\n' | "${runner[@]}" "$program" >"$root/stdout" 2>"$root/stderr" || status=$?
     [ "$status" -eq 1 ] || fail "input abc: exit status $status"
-    "${runner[@]}" "$known_run" prompt | cmp -s "$root/stdout" - ||
+    "${known_runner[@]}" "$known_run" prompt | cmp -s "$root/stdout" - ||
       fail "input abc: standard output $(cat "$root/stdout")"
     report=$(od -An -c "$root/stderr" | tr -s ' \n' ' ')
     printf 'Exception EInOutError in module sphere at 00000000.\r\nInvalid numeric input.\r\n\r\n' \
@@ -191,14 +201,30 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     segments=$(readelf -lW "$program")
     dynamic=$(readelf -dW "$program")
     sections=$(readelf -SW "$program")
-    grep -Eq '^ *Type: +DYN ' <<<"$header" || fail "not position-independent: $(grep Type: <<<"$header")"
-    grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
-      fail "no BIND_NOW in the dynamic section"
     stack=$(awk '$1 == "GNU_STACK" { print $7 }' <<<"$segments")
     [ -n "$stack" ] || fail "no GNU_STACK segment"
     [[ "$stack" != *E* ]] || fail "the stack is executable (GNU_STACK flags $stack)"
     relro=$(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments")
     [ -n "$relro" ] || fail "no GNU_RELRO segment"
+    if ! grep -Eq '^ *Type: +DYN ' <<<"$header"; then
+      # Position-independent wherever the C library has the start file of a
+      # static PIE (rcrt1.o), which the compiler that built the program
+      # (SPHERE_CXX, by default c++) finds; elsewhere a static program
+      # that loads nothing.
+      start=$(${SPHERE_CXX:-c++} -print-file-name=rcrt1.o)
+      if [ "$start" != rcrt1.o ] && [ -e "$start" ]; then
+        fail "not position-independent although the C library has $start:" \
+          "$(grep Type: <<<"$header")"
+      fi
+      grep -Eq '^ *Type: +EXEC ' <<<"$header" || fail "$(grep Type: <<<"$header")"
+      ! grep -Eq '^ *(INTERP|DYNAMIC) ' <<<"$segments" ||
+        fail "not static: $(grep -E '^ *(INTERP|DYNAMIC) ' <<<"$segments")"
+      echo "ELF program: static (the C library has no static PIE start file), GNU_RELRO," \
+        "stack not executable"
+      exit 0
+    fi
+    grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' <<<"$dynamic" ||
+      fail "no BIND_NOW in the dynamic section"
     # The .got.plt section, when there is one, lies inside GNU_RELRO: with
     # BIND_NOW the loader fills it at start-up and then makes it read-only.
     got_plt=$(sed -n 's/^ *\[ *[0-9]*\] \.got\.plt  *[A-Z]*  *\([0-9a-f]*\) [0-9a-f]* \([0-9a-f]*\) .*/\1 \2/p' \

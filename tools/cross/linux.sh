@@ -1,78 +1,199 @@
 #!/usr/bin/env bash
-# The Linux targets, each built with its preset (CMakePresets.json, which
-# names its folder) and run under QEMU:
+# The Linux targets of the table (cmake/targets.txt), each built with its
+# preset (cmake/target-presets.json, which names its folder) with warnings as
+# errors and run under its QEMU with its C library (the table's `runs`, and
+# /usr/<triple>). On every one:
 #
-#   aarch64   Linux aarch64 under qemu-aarch64: unit, reference and
-#             differential tests, the package tests, the end-to-end suite
-#   i686      Linux i686 under qemu-i386: the same but the package tests,
-#             and the comparison of the arithmetic with the x87 unit (long
-#             double is the x87 format)
-#   ppc       Linux PowerPC (32-bit, big-endian) under qemu-ppc: unit,
-#             reference and differential tests, the end-to-end suite
+#   - the end-to-end suite against the target's binary under QEMU, with the
+#     comparison with the native program: the known runs and a seeded
+#     sample of whole-run inputs give the native program's standard output,
+#     standard error and exit code, the module name and the address in a
+#     report aside. The sample is 1,000 inputs where the program alone is
+#     built (it is then the one proof of the arithmetic on that target
+#     beside the known runs), 250 where the unit, reference and differential
+#     suites prove the arithmetic and the sample serves the whole run's
+#     paths; SPHERE_LINUX_SAMPLE sets it for every target. Each run under
+#     QEMU costs about 20 ms of processor time, nearly all of it QEMU's
+#     start;
+#   - where the table gives a Debian architecture, the package made by the
+#     build's package target (CPack) from that build: its control fields,
+#     its files, the installed program run on the worked example, its ELF
+#     hardening and lintian's findings (tests/package/check_package.sh).
 #
-# For each: GoogleTest (without GoogleMock, which no test uses) built for it
-# from /usr/src/googletest (Debian's libgtest-dev holds the host's libraries
-# only) into the preset's
-# googletest-target/, the program and its tests, the tests under QEMU
-# through CTest, then the native end-to-end suite against the target's
-# binary. Each target's time is printed at its end.
+# Where the table's suites are "all", beside that: GoogleTest (without
+# GoogleMock, which no test uses) built for the target from
+# /usr/src/googletest (Debian's libgtest-dev holds the host's libraries
+# only) into the preset's googletest-target/, every test program, and the
+# unit, reference and differential suites and the package tests under QEMU
+# through CTest; the table's x87 says whether the comparison of the
+# arithmetic with the x87 unit runs there, and the run proves it. Where they
+# are "e2e", the program alone is built (no test framework, no test
+# program): the end-to-end suite runs natively and starts it.
 #
-# Usage: tools/cross/linux.sh [aarch64|i686|ppc...]   (default: all three)
+# The targets run SPHERE_CROSS_JOBS at a time (default: one for every two
+# processors, at least one), each building with two jobs; each one's log is
+# printed whole, in the table's order, as soon as it and those before it
+# are done, with its time at its end. Any target's failure fails the script.
+#
+# Usage: tools/cross/linux.sh [target...]   (default: every Linux target)
 # Run by tools/cross-test.sh; installs nothing (tools/install-cross.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=tools/cross/common.sh
 . tools/cross/common.sh
+# shellcheck source=tools/targets.sh
+. tools/targets.sh
 
-# linux_target NAME TOOLCHAIN QEMU SYSROOT PACKAGED
-# NAME is the target's preset; PACKAGED is "yes" for a target that
-# tools/package.sh makes a package for: the package tests run only there.
+
+# The seconds since the stage's last lap, for the time of each of its parts.
+lap() {
+  local now
+  now=$(date +%s)
+  echo "($1: $((now - lapped)) s)"
+  lapped=$now
+}
+
+# linux_target NAME: the target's whole stage; its failures in $failed.
 linux_target() {
-  local name=$1 toolchain=$root/cmake/toolchains/$2 qemu=$3 sysroot=$4 packaged=$5
-  local started dir
+  local name=$1 started dir runner suites deb x87
   started=$(date +%s)
+  lapped=$started
   dir=$(preset_dir "$name")
-  step "GoogleTest for $name ($dir/googletest-target)"
-  local gtest_prefix=$dir/googletest-target
-  if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
-    cmake -S /usr/src/googletest -B "$dir/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF \
-      >/dev/null
-    cmake --build "$dir/googletest" "$jobs" >/dev/null
-    cmake --install "$dir/googletest" >/dev/null
+  runner=$(target_runner "$name")
+  suites=$(target_field "$name" suites)
+  deb=$(target_field "$name" deb)
+  x87=$(target_field "$name" x87)
+
+  if [ "$suites" = all ]; then
+    step "GoogleTest for $name ($dir/googletest-target)"
+    local gtest_prefix=$dir/googletest-target
+    if [ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+      # Unoptimised: the framework only registers and reports the tests,
+      # whose own code is built as the program is; it compiles in half the
+      # time.
+      cmake -S /usr/src/googletest -B "$dir/googletest" \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux.cmake" -DSPHERE_TARGET="$name" \
+        -DCMAKE_BUILD_TYPE= -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF \
+        >/dev/null
+      cmake --build "$dir/googletest" "$jobs" >/dev/null
+      cmake --install "$dir/googletest" >/dev/null
+    fi
+    lap GoogleTest
   fi
 
-  build_preset "$name" "Linux $name"
+  if [ "$suites" = all ]; then
+    # Every program of the build but the end-to-end suite's, which runs
+    # natively. (The preset's package is made from what is built, not from
+    # every program: CMAKE_SKIP_INSTALL_ALL_DEPENDENCY.)
+    cmake --preset "$name" >/dev/null
+    local programs
+    mapfile -t programs < <(cmake --build "$dir" --target help |
+      sed -n 's/^\.\.\. \([A-Za-z0-9_]*\)\( (.*)\)\{0,1\}$/\1/p' |
+      grep -vxE 'all|clean|depend|edit_cache|install|list_install_components|package|package_source|rebuild_cache|test|e2e_test|e2e_launcher')
+    step "Linux $name build ($dir, the \"$name\" preset): ${#programs[@]} targets, the end-to-end suite's left out"
+    cmake --build --preset "$name" --target "${programs[@]}"
+  else
+    build_preset "$name" "Linux $name"
+  fi
+  lap build
 
-  step "$name unit, reference and differential tests under $qemu"
-  # Every area of tests but the end-to-end one, which runs natively below.
-  local area
-  for area in "$dir"/tests/*/; do
-    [ -f "$area/CTestTestfile.cmake" ] || continue
-    [ "$(basename "$area")" = e2e ] && continue
-    [ "$(basename "$area")" = package ] && [ "$packaged" != yes ] && continue
-    ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
-  done
+  if [ "$suites" = all ]; then
+    step "$name unit, reference and differential tests under $runner"
+    # Every area of tests but the end-to-end one, which runs natively below.
+    local area
+    for area in "$dir"/tests/*/; do
+      [ -f "$area/CTestTestfile.cmake" ] || continue
+      [ "$(basename "$area")" = e2e ] && continue
+      [ "$(basename "$area")" = package ] && [ "$deb" = - ] && continue
+      ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
+    done
+    # The comparison with the x87 unit runs where the table says, and only
+    # there: elsewhere its one test is the skip that says why.
+    local no_x87
+    no_x87=$(ctest --test-dir "$dir/tests/arithmetic" -N -R '^ExtendedOracle\.NeedsX87$' |
+      sed -n 's/^Total Tests: //p')
+    if [ "$x87" = yes ] && [ "$no_x87" != 0 ]; then
+      failed+=("$name: the table says x87, the build has no x87 comparison")
+    elif [ "$x87" != yes ] && [ "$no_x87" != 1 ]; then
+      failed+=("$name: the build compares with the x87 unit, the table says no x87")
+    else
+      echo "x87 comparison: $x87, as the table says"
+    fi
+    lap "tests under QEMU"
+  elif [ "$deb" != - ]; then
+    step "$name package ($dir/deb), from the build's package configuration"
+    local check=tests/package/check_package.sh version
+    version=$(sed -n 's/^project(sphere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    if $check build "$dir" "$dir/deb" && $check fields "$dir/deb" "$version" &&
+      $check files "$dir/deb" &&
+      SPHERE_RUNNER=$runner SPHERE_KNOWN_RUN_RUNNER='' \
+        $check run "$dir/deb" "$dir/doc/sphere.1" "$SPHERE_KNOWN_RUN" &&
+      SPHERE_CXX=$(target_field "$name" triple)-g++ \
+        $check hardened "$dir/deb" && $check lintian "$dir/deb" &&
+      $check man "$dir/doc/sphere.1" "$version"; then
+      echo "package: $(basename "$dir"/deb/*.deb) as expected"
+    else
+      failed+=("package, $name")
+    fi
+    lap package
+  fi
 
-  step "end-to-end suite against the $name binary under $qemu"
-  SPHERE_BINARY=$dir/sphere SPHERE_RUNNER="$qemu -L $sysroot" SPHERE_MODULE=sphere \
+  local sample=1000
+  [ "$suites" = all ] && sample=250
+  sample=${SPHERE_LINUX_SAMPLE:-$sample}
+  step "end-to-end suite against the $name binary under $runner, and the native program's bytes" \
+    "(the known runs and $sample seeded inputs)"
+  SPHERE_BINARY=$dir/sphere SPHERE_RUNNER=$runner SPHERE_MODULE=sphere \
+    SPHERE_NATIVE_BINARY=$native_exe SPHERE_SAMPLE_RADII=$sample SPHERE_SAMPLE_JOBS=2 \
     "$e2e" || failed+=("end-to-end, $name")
+  lap "end-to-end suite"
   echo "$name: $(($(date +%s) - started)) s"
 }
 
+all_linux=$(targets system=linux | tr '\n' ' ')
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(aarch64 i686 ppc)
+[ ${#targets[@]} -gt 0 ] || read -r -a targets <<<"$all_linux"
+for target in "${targets[@]}"; do
+  if [ "$(target_field "$target" system 2>/dev/null)" != linux ]; then
+    echo "cross/linux: unknown target $target ($all_linux)" >&2
+    exit 2
+  fi
+done
 started=$(date +%s)
 native_e2e
-for target in "${targets[@]}"; do
-  case $target in
-    aarch64) linux_target aarch64 aarch64-linux-gnu.cmake qemu-aarch64 /usr/aarch64-linux-gnu yes ;;
-    i686) linux_target i686 i686-linux-gnu.cmake qemu-i386 /usr/i686-linux-gnu no ;;
-    ppc) linux_target ppc powerpc-linux-gnu.cmake qemu-ppc /usr/powerpc-linux-gnu no ;;
-    *)
-      echo "cross/linux: unknown target $target (aarch64, i686, ppc)" >&2
-      exit 2
-      ;;
-  esac
+
+parallel=${SPHERE_CROSS_JOBS:-$(($(nproc) / 2))}
+[ "$parallel" -ge 1 ] || parallel=1
+step "${#targets[@]} targets, $parallel at a time: ${targets[*]}"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+declare -A pid_of=() status_of=()
+next=0 printed=0 running=0
+start_next() {
+  local target=${targets[$next]}
+  (
+    linux_target "$target"
+    if [ ${#failed[@]} -gt 0 ]; then
+      printf '%s: FAILED: %s\n' "$target" "${failed[@]}"
+      exit 1
+    fi
+  ) >"$logs/$target" 2>&1 &
+  pid_of[$!]=$target
+  next=$((next + 1))
+  running=$((running + 1))
+}
+while [ "$printed" -lt ${#targets[@]} ]; do
+  while [ "$running" -lt "$parallel" ] && [ "$next" -lt ${#targets[@]} ]; do start_next; done
+  status=0
+  wait -n -p done_pid || status=$?
+  status_of[${pid_of[$done_pid]}]=$status
+  running=$((running - 1))
+  while [ "$printed" -lt ${#targets[@]} ] && [ -n "${status_of[${targets[$printed]}]:-}" ]; do
+    target=${targets[$printed]}
+    step "Linux $target (log)"
+    cat "$logs/$target"
+    [ "${status_of[$target]}" = 0 ] || failed+=("$target")
+    printed=$((printed + 1))
+  done
 done
 finish "cross/linux ${targets[*]}" "$started"

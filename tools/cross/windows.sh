@@ -34,6 +34,8 @@ cd "$(dirname "$0")/../.."
 . tools/cross/common.sh
 # shellcheck source=tools/cross/wine-session.sh
 . tools/cross/wine-session.sh
+# shellcheck source=tools/targets.sh
+. tools/targets.sh
 
 # The size of the seeded sample the 32-bit Windows program is compared with
 # the native one on, and how many of its runs are under way at once (each
@@ -177,7 +179,7 @@ win64_target() {
   build_preset win64 "Windows x64"
 
   step "end-to-end suite against the Windows x64 binary under Wine"
-  start_wine win64 /usr/lib/wine/wine64
+  start_wine win64 "$(target_runner win64)"
   windows_suites "Windows x64" "$dir/sphere.exe"
 
   step "Windows x64 binary under the Wine debugger"
@@ -231,7 +233,7 @@ win32_target() {
 
   step "32-bit Wine: the hand-off of i386 programs to QEMU"
   local wine_version
-  if ! wine_version=$(timeout 120 /usr/lib/wine/wine --version 2>&1); then
+  if ! wine_version=$(timeout 120 "$(target_runner win32)" --version 2>&1); then
     echo "the 32-bit Wine loader does not start: $wine_version"
     echo "(tools/install-cross.sh installs wine32 and registers qemu-i386 for i386 programs)"
     failed+=("32-bit Wine does not start")
@@ -241,7 +243,7 @@ win32_target() {
   echo "$wine_version"
 
   step "end-to-end suite against the 32-bit Windows binary under 32-bit Wine"
-  start_wine win32 /usr/lib/wine/wine
+  start_wine win32 "$(target_runner win32)"
   SPHERE_NATIVE_BINARY=$native_exe SPHERE_SAMPLE_RADII=$win32_sample \
     SPHERE_SAMPLE_JOBS=$win32_jobs windows_suites "32-bit Windows" "$dir/sphere.exe"
 
@@ -254,18 +256,21 @@ win32_target() {
   echo "win32: $(($(date +%s) - started)) s"
 }
 
+# The Windows targets of the table (cmake/targets.txt); each has its stage
+# above, NAME_target.
+known=$(targets system=windows)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(win64 win32)
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets <<<"$known"
+for target in "${targets[@]}"; do
+  if [ "$(target_field "$target" system 2>/dev/null)" != windows ] ||
+    ! declare -F "${target}_target" >/dev/null; then
+    echo "cross/windows: unknown target $target (${known//$'\n'/ })" >&2
+    exit 2
+  fi
+done
 started=$(date +%s)
 native_e2e
 for target in "${targets[@]}"; do
-  case $target in
-    win64) win64_target ;;
-    win32) win32_target ;;
-    *)
-      echo "cross/windows: unknown target $target (win64, win32)" >&2
-      exit 2
-      ;;
-  esac
+  "${target}_target"
 done
 finish "cross/windows ${targets[*]}" "$started"

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The table of targets (cmake/targets.txt) for the scripts. Sourced, it
+# gives:
+#
+#   targets [FIELD=VALUE...]    the names of the targets whose fields match,
+#                               in the table's order (targets system=linux)
+#   target_field NAME FIELD     one field of a target (name system triple
+#                               runs deb suites x87 compiler rpm)
+#   target_sysroot NAME         a Linux target's C library, /usr/<triple>
+#   target_runner NAME          the words that run its programs here (the
+#                               emulator with its sysroot, the Wine loader)
+#
+# Run, it prints what is made from the table:
+#
+#   tools/targets.sh presets    the target presets (cmake/target-presets.json)
+#   tools/targets.sh check      fails when cmake/target-presets.json or a
+#                               toolchain file's reading of the table differs
+#                               from the table (the Targets.Table test)
+#   tools/targets.sh list [FIELD=VALUE...]
+#                               the names, one a line
+targets_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+targets_table=$targets_root/cmake/targets.txt
+targets_fields=(name system triple runs deb suites x87 compiler rpm)
+
+# The table's lines without comments, fields separated by one blank.
+targets_rows() { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]][[:space:]]*/ /g' "$targets_table"; }
+
+targets_index() {
+  local i
+  for i in "${!targets_fields[@]}"; do
+    [ "${targets_fields[$i]}" = "$1" ] && { echo "$i"; return 0; }
+  done
+  echo "targets: no field $1 (${targets_fields[*]})" >&2
+  return 2
+}
+
+targets() {
+  local fields match condition
+  while read -r -a fields; do
+    match=1
+    for condition in "$@"; do
+      [ "${fields[$(targets_index "${condition%%=*}")]}" = "${condition#*=}" ] || match=0
+    done
+    [ "$match" = 1 ] && echo "${fields[0]}"
+  done < <(targets_rows)
+  return 0
+}
+
+target_field() {
+  local fields index
+  index=$(targets_index "$2") || return 2
+  while read -r -a fields; do
+    if [ "${fields[0]}" = "$1" ]; then
+      echo "${fields[$index]}"
+      return 0
+    fi
+  done < <(targets_rows)
+  echo "targets: no target $1 in cmake/targets.txt ($(targets | tr '\n' ' '))" >&2
+  return 2
+}
+
+target_sysroot() { echo "/usr/$(target_field "$1" triple)"; }
+
+target_runner() {
+  local runs
+  runs=$(target_field "$1" runs) || return 2
+  case $runs in
+    native) echo "" ;;
+    wine64) echo /usr/lib/wine/wine64 ;;
+    wine32) echo /usr/lib/wine/wine ;;
+    *) echo "$runs -L $(target_sysroot "$1")" ;;
+  esac
+}
+
+# The presets of the cross targets: a configure preset on the hidden one of
+# its system (cmake/cross-presets.json), with the tests built where suites run, and
+# a build preset.
+targets_presets() {
+  local name system triple runs suites tests first=1
+  echo '{'
+  echo '  "version": 6,'
+  echo '  "include": ["cross-presets.json"],'
+  echo '  "configurePresets": ['
+  for name in $(targets system=linux) $(targets system=windows); do
+    system=$(target_field "$name" system)
+    triple=$(target_field "$name" triple)
+    runs=$(target_field "$name" runs)
+    suites=$(target_field "$name" suites)
+    tests=ON
+    [ "$suites" = e2e ] && tests=OFF
+    [ $first = 1 ] || echo ','
+    first=0
+    printf '    { "name": "%s", "inherits": "cross-%s", "displayName": "%s, run under %s (build-%s/)", ' \
+      "$name" "$system" "$triple" "$runs" "$name"
+    printf '"cacheVariables": { "SPHERE_TARGET": "%s", "SPHERE_TESTS": "%s" } }' "$name" "$tests"
+  done
+  printf '\n  ],\n'
+  echo '  "buildPresets": ['
+  first=1
+  for name in $(targets system=linux) $(targets system=windows); do
+    [ $first = 1 ] || echo ','
+    first=0
+    printf '    { "name": "%s", "configurePreset": "%s", "jobs": 2 }' "$name" "$name"
+  done
+  printf '\n  ]\n}\n'
+}
+
+targets_check() {
+  local failed=0 name
+  if ! diff -u "$targets_root/cmake/target-presets.json" <(targets_presets); then
+    echo "targets: cmake/target-presets.json is not the table's; write it with" \
+      "tools/targets.sh presets >cmake/target-presets.json" >&2
+    failed=1
+  fi
+  # Each toolchain file's reading of each of its targets' lines.
+  for name in $(targets system=linux) $(targets system=windows); do
+    local system expected got
+    system=$(target_field "$name" system)
+    expected="$(target_field "$name" triple) $(target_field "$name" runs) $(target_field "$name" deb)"
+    got=$(cmake -DSPHERE_TARGET="$name" -P "$targets_root/cmake/toolchains/target-row.cmake" 2>&1)
+    if [ "$got" != "$expected" ]; then
+      echo "targets: $system toolchain reads '$got' for $name, the table says '$expected'" >&2
+      failed=1
+    fi
+  done
+  [ $failed = 0 ] && echo "targets: the presets and the toolchains' reading agree with the table" \
+    "($(targets | wc -l) targets)"
+  return $failed
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  case ${1:-} in
+    presets) targets_presets ;;
+    check) targets_check ;;
+    list)
+      shift
+      targets "$@"
+      ;;
+    *)
+      echo "usage: tools/targets.sh presets|check|list [FIELD=VALUE...]" >&2
+      exit 2
+      ;;
+  esac
+fi
