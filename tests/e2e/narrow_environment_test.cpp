@@ -289,6 +289,26 @@ TEST(RefusedCall, APacketModePipeOfUnknownKindLosesNoRecord) {
   }
 }
 
+// --- Every kind of failure, for the runs below ---
+
+// One run of each way the program can fail: each ends in its report and
+// exit code 1 in an ordinary run, and must end so where the system gives
+// less.
+struct FailureKind {
+  const char* name;
+  RunSetup setup;
+};
+const FailureKind kEveryKindOfFailure[] = {
+    {"an invalid number", {.input = "abc\r\n"}},
+    {"an overflow at the store of the radius", {.input = "1e400\r\n"}},
+    {"an overflow at the store of the volume", {.input = "3.6e102\r\n"}},
+    {"an overflow inside the number conversion", {.input = "2e4932\r\n"}},
+    {"a write error", {.input = "5\r\n\r\n", .out = OutputMode::kFullDevice}},
+    {"a read error", {.in = InputMode::kDirectory}},
+    {"a write error while the report drains the output",
+     {.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader}},
+};
+
 // --- A stack limit just above what a regular run needs ---
 
 // How much more stack than the deepest point of a regular run a failure may
@@ -354,19 +374,7 @@ TEST(SmallStack, EveryFailureIsReportedOnTheStackOfARegularRun) {
   SCOPED_TRACE("a regular run still works with " + std::to_string(works) +
                " bytes of padding; the failures run with " + std::to_string(padding));
 
-  const struct {
-    const char* name;
-    RunSetup setup;
-  } cases[] = {
-      {"an invalid number", {.input = "abc\r\n"}},
-      {"an overflow at the store of the radius", {.input = "1e400\r\n"}},
-      {"an overflow inside the number conversion", {.input = "2e4932\r\n"}},
-      {"a write error", {.input = "5\r\n\r\n", .out = OutputMode::kFullDevice}},
-      {"a read error", {.in = InputMode::kDirectory}},
-      {"a write error while the report drains the output",
-       {.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kEveryKindOfFailure) {
     SCOPED_TRACE(c.name);
     const RunOutcome expected = RunSphere(c.setup);
     ASSERT_EQ(expected.exitCode, 1) << expected.err;
@@ -429,19 +437,6 @@ TEST(HeapThatCannotGrow, EveryFailureIsReportedWithoutMemory) {
       {"address space of 500000 KiB, glibc tunables", RLIMIT_AS, 500000, true},
       {"data of 500 KiB, malloc variables", RLIMIT_DATA, 500, false},
   };
-  const struct {
-    const char* name;
-    RunSetup setup;
-  } cases[] = {
-      {"an invalid number", {.input = "abc\r\n"}},
-      {"an overflow at the store of the radius", {.input = "1e400\r\n"}},
-      {"an overflow at the store of the volume", {.input = "3.6e102\r\n"}},
-      {"an overflow inside the number conversion", {.input = "2e4932\r\n"}},
-      {"a write error", {.input = "5\r\n\r\n", .out = OutputMode::kFullDevice}},
-      {"a read error", {.in = InputMode::kDirectory}},
-      {"a write error while the report drains the output",
-       {.input = "abc\r\n", .out = OutputMode::kPipeWithoutReader}},
-  };
   for (const auto& environment : environments) {
     SCOPED_TRACE(environment.name);
     const auto narrow = [&environment] {
@@ -453,7 +448,7 @@ TEST(HeapThatCannotGrow, EveryFailureIsReportedWithoutMemory) {
     ASSERT_NE(regularOutcome.exitCode, kChildSetupFailed) << "the limit cannot be set here";
     EXPECT_EQ(regularOutcome.out, WorkedExampleOutput());
     ExpectRegularEnd(regularOutcome);
-    for (const auto& c : cases) {
+    for (const auto& c : kEveryKindOfFailure) {
       SCOPED_TRACE(c.name);
       const RunOutcome expected = RunSphere(c.setup);
       ASSERT_EQ(expected.exitCode, 1) << expected.err;
