@@ -14,22 +14,11 @@
 # has stripped the program already, with the target's tools.
 # Included from cmake/Packaging.cmake for Linux builds.
 
-# rpm's name for the target's processor: uname -m of a machine of that kind.
-set(_sphere_rpm_processor ${CMAKE_SYSTEM_PROCESSOR})
-string(TOLOWER "${_sphere_rpm_processor}" _sphere_rpm_processor)
-if(_sphere_rpm_processor MATCHES "^(x86_64|amd64)$")
-  set(_sphere_rpm_arch x86_64)
-elseif(_sphere_rpm_processor MATCHES "^(aarch64|arm64)$")
-  set(_sphere_rpm_arch aarch64)
-elseif(_sphere_rpm_processor MATCHES "^i[3-6]86$")
-  set(_sphere_rpm_arch i686)
-elseif(_sphere_rpm_processor MATCHES "^(ppc64le|powerpc64le)$")
-  set(_sphere_rpm_arch ppc64le)
-elseif(_sphere_rpm_processor MATCHES "^(riscv64|s390x)$")
-  set(_sphere_rpm_arch ${_sphere_rpm_processor})
-endif()
-if(_sphere_rpm_arch AND NOT CPACK_RPM_PACKAGE_ARCHITECTURE)
-  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${_sphere_rpm_arch})
+# The architecture: the table's for its targets (the toolchain files set
+# it, cmake/targets.txt), else the processor's name, which for a native
+# build is uname -m, rpm's own name for it.
+if(NOT CPACK_RPM_PACKAGE_ARCHITECTURE)
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" CPACK_RPM_PACKAGE_ARCHITECTURE)
 endif()
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)  # sphere-<version>-<release>.<arch>.rpm

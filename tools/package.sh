@@ -54,8 +54,12 @@ package() {
   # is built (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), not from every program.
   cmake --build "$build" -j"$jobs" --target sphere
   cmake --build "$build" -j"$jobs" --target package
-  if [ "$(target_field "$name" rpm)" != - ]; then
+  local rpm
+  rpm=$(target_field "$name" rpm)
+  if [ "$rpm" != - ]; then
     (cd "$build" && cpack -G RPM >/dev/null)
+    compgen -G "$build/sphere-*.$rpm.rpm" >/dev/null ||
+      { echo "package: $name made no .rpm for $rpm" >&2; exit 1; }
   fi
   local made=("$build"/sphere_*.deb "$build"/sphere-*.rpm "$build"/sphere-*.zip "$build"/sphere-*.msi)
   local file found=0
