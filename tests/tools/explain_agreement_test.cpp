@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,7 @@ Outcome Run(std::vector<std::string> arguments, const std::string& input) {
   Outcome outcome;
   if (failed != 0) {
     ADD_FAILURE() << "cannot start " << argv[0];
+    std::remove(in.c_str());
     return outcome;
   }
   int status = 0;
@@ -66,6 +68,9 @@ Outcome Run(std::vector<std::string> arguments, const std::string& input) {
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.out = ReadBytes(out);
   outcome.err = ReadBytes(err);
+  for (const std::string& path : {in, out, err}) {
+    std::remove(path.c_str());
+  }
   return outcome;
 }
 
