@@ -69,6 +69,20 @@ wait_for_line() {
   return 1
 }
 
+# Waits up to 60 s for the terminal of the tmux session to stop echoing
+# what is typed: Wine's console takes the terminal over (no echo, no line
+# editing) a little after the prompt shows, and keys typed before that are
+# echoed and edited by the terminal itself ("5" twice, Enter as "^J").
+wait_for_console_terminal() {
+  local i tty
+  tty=$(tmux -L "$console" display-message -p -t console '#{pane_tty}')
+  for ((i = 0; i < 600; i++)); do
+    stty -F "$tty" -a | tr ' ' '\n' | grep -qx -- -echo && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The program on a terminal under Wine, typed at as a person types: the
 # prompt shows before anything is typed, the three lines after "5" and
 # Enter, and the program waits for the second Enter before it ends with
@@ -83,6 +97,11 @@ console_run() {
   expected=$("$known_run" screen)
   if ! wait_for_line "$("$known_run" prompt)"; then
     echo "console: no prompt on the screen"
+    ok=0
+  fi
+  if ! wait_for_console_terminal; then
+    echo "console: the terminal still echoes what is typed 60 s after the prompt:" \
+      "Wine's console never took it over"
     ok=0
   fi
   "${tmux_cmd[@]}" send-keys -t console "$("$known_run" token)" Enter
