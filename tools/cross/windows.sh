@@ -59,29 +59,22 @@ trap cleanup EXIT
 
 # The screen of the tmux session as text, without trailing blanks.
 screen() { tmux -L "$console" capture-pane -p -t console | sed 's/[[:space:]]*$//'; }
-# Waits up to 60 s for the screen to hold the line $1 (a fixed string).
-wait_for_line() {
+# Runs the command given until it succeeds, every 0.1 s for up to 60 s.
+wait_until() {
   local i
   for ((i = 0; i < 600; i++)); do
-    screen | grep -qxF -- "$1" && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
-
-# Waits up to 60 s for the terminal of the tmux session to stop echoing
-# what is typed: Wine's console takes the terminal over (no echo, no line
-# editing) a little after the prompt shows, and keys typed before that are
-# echoed and edited by the terminal itself ("5" twice, Enter as "^J").
-wait_for_console_terminal() {
-  local i tty
-  tty=$(tmux -L "$console" display-message -p -t console '#{pane_tty}')
-  for ((i = 0; i < 600; i++)); do
-    stty -F "$tty" -a | tr ' ' '\n' | grep -qx -- -echo && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Whether the screen holds the line $1 (a fixed string).
+screen_has_line() { screen | grep -qxF -- "$1"; }
+# Whether the terminal $1 no longer echoes what is typed. Wine's console
+# takes the terminal over (no echo, no line editing) a little after the
+# prompt shows, and keys typed before that are echoed and edited by the
+# terminal itself ("5" twice, Enter as "^J").
+terminal_echo_off() { stty -F "$1" -a | tr ' ' '\n' | grep -qx -- -echo; }
 
 # The program on a terminal under Wine, typed at as a person types: the
 # prompt shows before anything is typed, the three lines after "5" and
@@ -95,17 +88,18 @@ console_run() {
     "'$wine' '$exe'; echo \$? >'$status'; sleep 600"
   local ok=1 expected
   expected=$("$known_run" screen)
-  if ! wait_for_line "$("$known_run" prompt)"; then
+  if ! wait_until screen_has_line "$("$known_run" prompt)"; then
     echo "console: no prompt on the screen"
     ok=0
   fi
-  if ! wait_for_console_terminal; then
+  if ! wait_until terminal_echo_off \
+    "$("${tmux_cmd[@]}" display-message -p -t console '#{pane_tty}')"; then
     echo "console: the terminal still echoes what is typed 60 s after the prompt:" \
       "Wine's console never took it over"
     ok=0
   fi
   "${tmux_cmd[@]}" send-keys -t console "$("$known_run" token)" Enter
-  if ! wait_for_line "$(tail -n 1 <<<"$expected")"; then
+  if ! wait_until screen_has_line "$(tail -n 1 <<<"$expected")"; then
     echo "console: no result lines after 5 and Enter"
     ok=0
   fi
