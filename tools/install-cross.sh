@@ -5,18 +5,35 @@
 # target), QEMU user emulation, Wine (64- and 32-bit), tmux,
 # the GoogleTest sources, and msitools with wixl and faketime for the
 # Windows installers. Only packages that are missing are installed, and
-# the package lists are refreshed only when something is missing.
+# the package lists are refreshed only when something is.
+#
+# Usage: tools/install-cross.sh [--upgrades]
+#   --upgrades  installs nothing new: it brings the installed packages that
+#               the cross tools' install would upgrade to those versions now.
+#               The test command runs it before its first compile, so that
+#               the install of the cross tools beside the native stages
+#               changes no package a build has already used (32-bit Wine's
+#               libc6:i386 must match libc6:amd64, and an image older than
+#               the archive has an older libc6).
+#
+# What it changes on the machine, beside the packages (none of it belongs
+# to the clone that ran it, and a second clone finds it and leaves it as it
+# is when it already serves):
+#   - the i386 architecture in dpkg (for wine32:i386);
+#   - /opt/sphere-qemu/bin/qemu-i386, QEMU 10's i386 emulator from
+#     bookworm-backports, fetched with a private package list (the system's
+#     sources and its own QEMU stay as they are);
+#   - the binfmt_misc entry sphere-qemu-i386, which hands 32-bit x86 Linux
+#     programs to that emulator.
 #
 # The 32-bit Windows program runs under 32-bit Wine, whose programs are
 # 32-bit x86 Linux programs; where the kernel does not run those itself,
-# each is handed to qemu-i386 through a binfmt_misc entry (Wine starts
+# each is handed to qemu-i386 through the binfmt_misc entry (Wine starts
 # further 32-bit processes of its own, so running its loader under QEMU by
 # hand is not enough). Debian 12's own qemu-i386 (7.2) spends minutes on
 # each Wine start searching for free memory page by page; the QEMU of
-# bookworm-backports does not, so its qemu-i386 is fetched into build-qemu/
-# with a private package list, leaving the system's sources and its QEMU
-# alone.
-# The entry is checked on every call, since it does not outlive a reboot.
+# bookworm-backports does not. The entry is checked on every call, since it
+# does not outlive a reboot.
 #
 # Measured on a 2-core runner before the i686, PowerPC and 32-bit Windows
 # compilers were added: the compilers with QEMU about 30 s, Wine about 20 s
@@ -29,7 +46,6 @@
 # packages, 330 MB to fetch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 fail() {
   echo "install-cross: $*" >&2
@@ -66,19 +82,50 @@ done
 if [ ${#need[@]} -eq 0 ]; then
   echo "install-cross: packages present"
 else
-  echo "install-cross: installing ${need[*]}"
   update=yes
 fi
 if [ "$update" = yes ]; then
   apt-get update
 fi
+
+# The installed packages that installing the missing ones would upgrade:
+# apt's simulation prints "Inst NAME [INSTALLED] (CANDIDATE ...)" for each.
+upgraded=()
+find_upgrades() {
+  local simulation
+  upgraded=()
+  [ ${#need[@]} -gt 0 ] || return 0
+  simulation=$(apt-get -s install --no-install-recommends "${need[@]}") ||
+    fail "apt-get cannot install ${need[*]}"
+  mapfile -t upgraded < <(awk '$1 == "Inst" && $3 ~ /^\[/ { print $2 }' <<<"$simulation")
+}
+
+if [ "${1:-}" = --upgrades ]; then
+  find_upgrades
+  if [ ${#upgraded[@]} -eq 0 ]; then
+    echo "install-cross: the cross tools' install upgrades no installed package"
+    exit 0
+  fi
+  echo "install-cross: bringing forward the upgrades of the cross tools' install: ${upgraded[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --only-upgrade \
+    "${upgraded[@]}"
+  find_upgrades
+  [ ${#upgraded[@]} -eq 0 ] ||
+    fail "the cross tools' install would still upgrade ${upgraded[*]}"
+  exit 0
+fi
+[ -z "${1:-}" ] || fail "usage: tools/install-cross.sh [--upgrades]"
+
 if [ ${#need[@]} -gt 0 ]; then
+  echo "install-cross: installing ${need[*]}"
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
 
-# --- QEMU from backports, into build-qemu/ ---
-qemu_dir=$root/build-qemu
-qemu=$qemu_dir/root/usr/bin/qemu-i386
+# --- QEMU from backports, into /opt/sphere-qemu ---
+qemu_dir=/opt/sphere-qemu
+qemu=$qemu_dir/bin/qemu-i386
+# An emulator of version 9 or later serves (7.2 takes minutes a Wine start).
+serves() { "$1" --version 2>/dev/null | grep -q '^qemu-i386 version \(9\|[1-9][0-9]\)\.'; }
 # The mirror of the system's own Debian archive (a deb822 stanza or a
 # one-line entry whose suite is the release itself).
 debian_mirror() {
@@ -98,26 +145,33 @@ debian_mirror() {
                     if ($(i + 1) == suite) print $i }' "$file"
   done
 }
-if ! "$qemu" --version 2>/dev/null | grep -q '^qemu-i386 version \(9\|[1-9][0-9]\)\.'; then
+if ! serves "$qemu"; then
   # shellcheck disable=SC1091
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   mirror=$(debian_mirror "$codename" | head -n 1)
   [ -n "$mirror" ] || fail "no Debian archive for $codename in the system's sources"
   echo "install-cross: fetching qemu-user from $codename-backports ($mirror) into $qemu_dir"
-  rm -rf "$qemu_dir"
-  mkdir -p "$qemu_dir/lists/partial" "$qemu_dir/cache/archives/partial" "$qemu_dir/deb"
+  # Fetched into a scratch folder and moved into place whole, so that no
+  # other run ever finds half an emulator there.
+  work=$(mktemp -d /opt/.sphere-qemu.XXXXXX)
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/deb" "$work/root"
   echo "deb [arch=amd64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror" \
-    "$codename-backports main" >"$qemu_dir/sources.list"
-  apt_private=(-o Dir::Etc::SourceList="$qemu_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o Dir::State::Lists="$qemu_dir/lists" -o Dir::Cache="$qemu_dir/cache"
+    "$codename-backports main" >"$work/sources.list"
+  apt_private=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
     -o APT::Sandbox::User=root)
   apt-get "${apt_private[@]}" update
-  (cd "$qemu_dir/deb" && apt-get "${apt_private[@]}" download "qemu-user/$codename-backports")
+  (cd "$work/deb" && apt-get "${apt_private[@]}" download "qemu-user/$codename-backports")
   # Only qemu-i386 is needed (the package holds every target's emulator).
-  mkdir "$qemu_dir/root"
-  dpkg-deb --fsys-tarfile "$qemu_dir"/deb/qemu-user_*.deb |
-    tar -x -C "$qemu_dir/root" ./usr/bin/qemu-i386
-  rm -rf "$qemu_dir/lists" "$qemu_dir/cache" "$qemu_dir/deb"
+  dpkg-deb --fsys-tarfile "$work"/deb/qemu-user_*.deb |
+    tar -x -C "$work/root" ./usr/bin/qemu-i386
+  mkdir -p "$work/opt/bin"
+  mv "$work/root/usr/bin/qemu-i386" "$work/opt/bin/qemu-i386"
+  serves "$work/opt/bin/qemu-i386" || fail "the qemu-i386 of $codename-backports is older than 9"
+  rm -rf "$qemu_dir"
+  mv "$work/opt" "$qemu_dir"
+  chmod 755 "$qemu_dir"
+  rm -rf "$work"
 fi
 "$qemu" --version | head -n 1
 
@@ -129,7 +183,12 @@ if [ ! -e "$binfmt/register" ]; then
     fail "cannot mount binfmt_misc on $binfmt (needs root and a kernel with" \
       "CONFIG_BINFMT_MISC): 32-bit Wine cannot run on this machine"
 fi
-if [ ! -e "$entry" ] || ! grep -qxF "interpreter $qemu" "$entry" || ! grep -qx enabled "$entry"; then
+# An entry in place serves when it is enabled and its emulator does (it may
+# be another install's: it is left as it is).
+in_place=$(sed -n 's/^interpreter //p' "$entry" 2>/dev/null || true)
+if [ -n "$in_place" ] && grep -qx enabled "$entry" && serves "$in_place"; then
+  echo "install-cross: 32-bit x86 programs are handed to $in_place"
+else
   [ -e "$entry" ] && echo -1 >"$entry"
   # ELF, 32-bit, little-endian, an executable or shared object, i386; the
   # interpreter opened now (F) and the program's own argv[0] kept (P).

@@ -2,8 +2,11 @@
 # Builds and runs every test, one stage after another, stopping at the first
 # that fails, and prints each stage's time at its end:
 #   1. installs what the native stages need (Debian packages) when it is
-#      missing, then starts the install of the cross tools, which goes on
-#      beside stages 2 to 7 (its log is shown at stage 8);
+#      missing, brings forward every upgrade of an installed package that
+#      the cross tools' install would make, records the installed packages'
+#      versions, then starts the install of the cross tools, which goes on
+#      beside stages 2 to 7 (its log is shown at stage 8) and so installs
+#      only new packages, changing none that a build uses;
 #   2. the native build with warnings as errors (the program, every test
 #      program, the timed benchmarks compiled but not run);
 #   3. the native suites (unit, reference, differential, end-to-end, the
@@ -17,7 +20,8 @@
 #      x64 under Wine and its installer, the 32-bit Windows program under
 #      32-bit Wine on qemu-i386 and its installer);
 #  10. the packages, from the builds of the stages before; those of x86-64,
-#      aarch64 and Windows built again and compared byte for byte.
+#      aarch64 and Windows built again and compared byte for byte, once the
+#      installed packages are shown to be those the first builds used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +36,11 @@ stage() {
   printf '=== stage %d took %d s (%d s in all)\n' "$stages" $((SECONDS - started)) "$SECONDS"
 }
 
-stage "install missing packages for the native stages" tools/install-deps.sh --native
+# The versions the builds use, recorded before the first compile.
+versions=build/package-versions.txt
+stage "install missing packages for the native stages, and the cross install's upgrades" \
+  bash -c "tools/install-deps.sh --native && tools/install-cross.sh --upgrades &&
+    mkdir -p build && tools/package-versions.sh record $versions"
 
 # The cross tools come from the network and the package manager, the native
 # stages use the processor: on a fresh machine the two overlap. Should a
@@ -59,6 +67,6 @@ stage "the cross tools, installed beside the native stages" cross_tools
 stage "other targets (cmake/targets.txt): the Linux ones under qemu; Windows x64, 32-bit Windows" \
   tools/cross-test.sh
 stage "packages: a .deb for each Linux target, Windows zips and installers, from the targets' builds; x86-64, aarch64 and Windows built again and compared" \
-  tools/check-packages.sh
+  bash -c "tools/package-versions.sh check $versions && tools/check-packages.sh"
 
 printf '\ntest-all: %d passed, 0 failed\n' "$stages"
