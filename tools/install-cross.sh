@@ -85,7 +85,7 @@ else
   update=yes
 fi
 if [ "$update" = yes ]; then
-  apt-get update
+  apt-get -o DPkg::Lock::Timeout=900 update
 fi
 
 # The installed packages that installing the missing ones would upgrade:
@@ -107,7 +107,7 @@ if [ "${1:-}" = --upgrades ]; then
     exit 0
   fi
   echo "install-cross: bringing forward the upgrades of the cross tools' install: ${upgraded[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --only-upgrade \
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends --only-upgrade \
     "${upgraded[@]}"
   find_upgrades
   [ ${#upgraded[@]} -eq 0 ] ||
@@ -118,7 +118,7 @@ fi
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "install-cross: installing ${need[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${need[@]}"
 fi
 
 # --- QEMU from backports, into /opt/sphere-qemu ---

@@ -2,6 +2,8 @@
 # Installs the Debian packages that building and testing need, only those that
 # are missing; the package lists are refreshed only when something is. Then
 # the cross tools (tools/install-cross.sh), unless --native is given.
+# Another apt on the machine (an unattended upgrade, a second install) is
+# waited for, up to 15 minutes, rather than failed at.
 # Usage: tools/install-deps.sh [--native]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ for package in "${packages[@]}"; do
 done
 if [ ${#need[@]} -gt 0 ]; then
   echo "install-deps: installing ${need[*]}"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+  apt-get -o DPkg::Lock::Timeout=900 update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${need[@]}"
 fi
 [ "${1:-}" = --native ] || tools/install-cross.sh
