@@ -690,8 +690,10 @@ class FileAtDepth {
     if (made_) {
       ::unlinkat(base_, relative_.c_str(), 0);
     }
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      ::unlinkat(base_, folder->c_str(), AT_REMOVEDIR);
+    // The deepest first.
+    while (!folders_.empty()) {
+      ::unlinkat(base_, folders_.back().c_str(), AT_REMOVEDIR);
+      folders_.pop_back();
     }
     ::close(base_);
   }

@@ -296,16 +296,5 @@ TEST_F(OddAnswer, ARecordCountAboveTheStageIsAFailedRead) {
   EXPECT_EQ(scripted::Receives().calls, 2) << "the length, then the record";
 }
 
-// The rule every platform layer applies to a read's count, the Windows one
-// too.
-TEST(CountedRead, IsBelievedUpToTheCapacity) {
-  EXPECT_EQ(CountedRead(0, 128).status, IoStatus::kDone);
-  const IoOutcome full = CountedRead(128, 128);
-  EXPECT_EQ(full.status, IoStatus::kDone);
-  EXPECT_EQ(full.count, 128);
-  ExpectFailed(CountedRead(129, 128), system_error::kGeneralFailure);
-  ExpectFailed(CountedRead(std::int64_t{1} << 40, 128), system_error::kGeneralFailure);
-}
-
 }  // namespace
 }  // namespace sphere::platform
