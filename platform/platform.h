@@ -66,6 +66,18 @@ struct IoOutcome {
   std::int32_t error;
 };
 
+// The outcome of a read that the system says moved `count` bytes (not
+// negative) into a buffer of `capacity`. No read moves more than it was asked
+// for: a higher count is the answer of something that stands between the
+// program and the system (a tracer, a supervisor), and what lies past the
+// buffer is no input; such a read fails with kGeneralFailure.
+inline IoOutcome CountedRead(std::int64_t count, std::int32_t capacity) noexcept {
+  if (count > capacity) {
+    return IoOutcome{IoStatus::kFailed, 0, system_error::kGeneralFailure};
+  }
+  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
+}
+
 enum class Direction : std::int32_t { kRead, kWrite };
 
 // Prepares the process before anything else runs (on POSIX: a write to a
@@ -101,7 +113,9 @@ std::int32_t CloseChecked(Handle handle) noexcept;
 // once. A handle that is open but not for reading fails with kAccessDenied.
 // A pseudo-terminal master whose other side has closed (Linux) fails with
 // kBrokenPipe once what that side wrote has been read; the system's EIO
-// means that only there, and is kDeviceIoError from every other handle.
+// means that only there, and is kDeviceIoError from every other handle. A
+// read that the system answers with more bytes than `capacity` fails with
+// kGeneralFailure (CountedRead).
 // A standard input that delivers records (messages) loses no byte to a read
 // smaller than its record: the rest comes with the next reads, as from a
 // byte channel. A record longer than the platform can hold back fails with
@@ -125,7 +139,10 @@ IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count
 // a mailslot), its state is looked at between pauses that grow from 1 ms to
 // 64 ms (a write's room cannot be asked: one pause of 10 ms). The caller
 // asks again after each return, so a handle that stays not ready is asked at
-// most about a hundred times a second.
+// most about a hundred times a second. A pause that the system refuses is
+// no pause: its error number is returned, as a failed wait's is. On Linux a
+// wait that itself answers "try again" (a filter or a tracer may) is
+// answered after one pause, like a transfer's "try again".
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept;
 
 // Code pages. An identifier of the system's ANSI code page, and the

@@ -29,11 +29,15 @@ void PutBack(InputStream& stream) { --stream.position; }
 
 // One platform read into the buffer. A handle that has no data yet (a
 // non-blocking pipe or socket) is waited on and read again: only bytes, the
-// end of input or a failure come back from here.
+// end of input or a failure come back from here. A count above the buffer's
+// size is no count of bytes in it: that read fails.
 platform::IoOutcome ReadWhenReady(InputStream& stream) {
   for (;;) {
     const platform::IoOutcome outcome =
         platform::ReadFile(stream.handle, stream.buffer.data(), kStreamBufferSize);
+    if (outcome.status == platform::IoStatus::kDone) {
+      return platform::CountedRead(outcome.count, kStreamBufferSize);
+    }
     if (outcome.status != platform::IoStatus::kNotReady) {
       return outcome;
     }

@@ -1,10 +1,11 @@
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <termios.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 
 #include "errors_internal.h"
+#include "system_calls_internal.h"
 
 namespace sphere::platform {
 
@@ -45,12 +46,25 @@ IoOutcome FailedTransfer(int posixError, int descriptor) {
   return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(posixError)};
 }
 
-// Only a pseudo-terminal master answers TIOCGPTN (with its terminal's
-// number); a slave, any other terminal and every other descriptor refuse
-// it. A refusal of any kind keeps the EIO a failure, which loses nothing.
+// A pseudo-terminal master is what /dev/ptmx and /dev/pts/ptmx open: the
+// character device 5:2, the numbers the kernel reports for every master
+// (its slave has a device of its own), which no file, pipe or other device
+// has; and a master answers TIOCGPTN with its terminal's number. Neither
+// alone is believed: a file whose server answers ioctls (FUSE, CUSE) or a
+// sandbox that answers every ioctl with 0 gives the number too. A
+// descriptor that cannot be examined keeps the EIO a failure, which loses
+// nothing.
+constexpr unsigned int kMasterMajor = 5;
+constexpr unsigned int kMasterMinor = 2;
+
 bool IsPseudoTerminalMaster(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISCHR(status.st_mode) ||
+      major(status.st_rdev) != kMasterMajor || minor(status.st_rdev) != kMasterMinor) {
+    return false;
+  }
   unsigned int number = 0;
-  return ::ioctl(descriptor, TIOCGPTN, &number) == 0;
+  return sys::TerminalNumber(descriptor, &number) == 0;
 }
 
 IoOutcome FailedRead(int posixError, int descriptor) {

@@ -107,10 +107,10 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
   }
   const ssize_t count = sys::RetryInterrupted(
       [&] { return sys::Read(descriptor, buffer, static_cast<std::size_t>(capacity)); });
-  if (count >= 0) {
-    return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
+  if (count < 0) {
+    return FailedRead(errno, descriptor);
   }
-  return FailedRead(errno, descriptor);
+  return CountedRead(count, capacity);
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {
@@ -155,10 +155,16 @@ int WaitOnce(int descriptor, Direction direction, bool block) {
 }
 
 // Sleeps for the pause, the whole of it even when signals interrupt it:
-// each interrupted sleep leaves what remains of it in `left`.
-void Pause() {
+// each interrupted sleep leaves what remains of it in `left`. Returns 0, or
+// the system error number when the sleep was refused (a sandbox may answer
+// ENOSYS or EPERM): a pause that did not pause is a failure, never taken for
+// one, or the handle would be spun on.
+std::int32_t Pause() {
   timespec left{0, kPauseNanoseconds};
-  sys::RetryInterrupted([&] { return sys::Sleep(&left); });
+  if (sys::RetryInterrupted([&] { return sys::Sleep(&left); }) == 0) {
+    return 0;
+  }
+  return ErrorNumber(errno);
 }
 
 }  // namespace
@@ -168,25 +174,28 @@ void Pause() {
 // readiness it cannot tell (select answers ready for every regular file,
 // whatever its server says), or one that became ready in between; either
 // way a pause comes before the next transfer, so that it is never spun on.
-// Only a descriptor that is not ready at the look is waited on.
+// Only a descriptor that is not ready at the look is waited on. A wait that
+// answers "try again" itself (Linux never does; a filter or a tracer can)
+// tells nothing either, and is answered like the look that calls the
+// descriptor ready: after a pause the transfer is asked again.
 std::int32_t WaitUntilReady(Handle handle, Direction direction) noexcept {
   const int descriptor = static_cast<int>(handle);
   bool block = false;
   for (;;) {
     const int ready = sys::RetryInterrupted([&] { return WaitOnce(descriptor, direction, block); });
-    if (ready > 0) {
-      if (!block) {
-        Pause();
-      }
-      return 0;
-    }
     if (ready == 0) {
       block = true;
       continue;
     }
-    if (const int failure = errno; failure != EAGAIN) {
-      return ErrorNumber(failure);
+    if (ready > 0 && block) {
+      return 0;
     }
+    if (ready < 0) {
+      if (const int failure = errno; failure != EAGAIN) {
+        return ErrorNumber(failure);
+      }
+    }
+    return Pause();
   }
 }
 

@@ -117,6 +117,10 @@ IoOutcome ReadFromStage(RecordStage& stage, std::uint8_t* buffer, std::int32_t c
       length = sys::RetryInterrupted(
           [&] { return sys::Read(descriptor, stage.bytes.data(), stage.bytes.size()); });
     }
+    if (length > kRecordStageSize) {
+      // More than the stage could take: not believed, as CountedRead says.
+      return IoOutcome{IoStatus::kFailed, 0, system_error::kGeneralFailure};
+    }
     if (length >= 0) {
       stage.position = 0;
       stage.end = static_cast<std::int32_t>(length);

@@ -1,4 +1,6 @@
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "system_calls_internal.h"
@@ -27,5 +29,9 @@ int Poll(pollfd* entries, nfds_t count, bool block) {
 }
 
 int Sleep(timespec* left) { return ::nanosleep(left, left); }
+
+int TerminalNumber(int descriptor, unsigned int* number) {
+  return ::ioctl(descriptor, TIOCGPTN, number);
+}
 
 }  // namespace sphere::platform::sys

@@ -1,7 +1,9 @@
-// The system calls of the Linux services that a signal can interrupt, each
-// reached through this one interface (system_calls.cpp makes them), and the
-// one rule by which an interrupted call is made again. A test links a
-// scripted version of system_calls.cpp in its place, which interrupts them.
+// The system calls of the Linux services that a signal can interrupt, and
+// those whose answers decide what a failure means, each reached through this
+// one interface (system_calls.cpp makes them), and the one rule by which an
+// interrupted call is made again. A test links a scripted version of
+// system_calls.cpp in its place, which interrupts them, refuses them with an
+// error or answers for the system.
 // Private to this folder.
 #pragma once
 
@@ -26,6 +28,9 @@ int Poll(pollfd* entries, nfds_t count, bool block);
 // nanosleep for what `left` holds, leaving in it what remains when a
 // signal interrupts the sleep.
 int Sleep(timespec* left);
+// ioctl TIOCGPTN: the number of the pseudo-terminal whose master
+// `descriptor` is, in `number`; 0, or -1 with errno set.
+int TerminalNumber(int descriptor, unsigned int* number);
 
 // Makes `call` (one of the calls above, or a function of them: -1 with
 // errno set when it failed) again for as long as a signal interrupts it

@@ -157,7 +157,7 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
     // A message longer than the read: the read took its first part, and the
     // rest comes with the next reads.
     if (code == ERROR_MORE_DATA) {
-      return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
+      return CountedRead(count, capacity);
     }
     // An empty no-wait pipe; on a pipe that waits the code means a closing
     // pipe, a failure.
@@ -171,7 +171,7 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
     }
     return IoOutcome{IoStatus::kFailed, 0, ErrorNumber(code)};
   }
-  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
+  return CountedRead(count, capacity);
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {

@@ -211,6 +211,46 @@ TEST(FaultInjection, EveryFailingCallEndsInOneReportAndLosesNothingElse) {
   }
 }
 
+// On a console each statement makes one transfer of its own (the input
+// arriving a line a read), and each statement's check reports that
+// transfer's failure: at its own address, before the next statement writes
+// or reads anything.
+TEST(FaultInjection, EachStatementsOwnCheckReportsItsFailure) {
+  const Script console = kScripts[0];
+  Prepare(console, 3);
+  ASSERT_EQ(fake::RunProgramInProcess(), 0);
+  const std::vector<fake::FakeCall> normal = Fake().callLog;
+  std::vector<std::string> addresses;
+  for (std::size_t n = 1; n <= normal.size(); ++n) {
+    const fake::FakeCall call = normal[n - 1];
+    const bool transfer = (call.kind == CallKind::kRead && call.handle == 0) ||
+                          (call.kind == CallKind::kWrite && call.handle == 1);
+    if (!transfer) {
+      continue;
+    }
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    FakePlatform& fake = Prepare(console, 3);
+    fake.failCall = static_cast<std::int64_t>(n);
+    EXPECT_EQ(fake::RunProgramInProcess(), 1);
+    // A failed read is made again by the same statement's next take; a
+    // failed write is its statement's last transfer.
+    for (std::size_t later = n; later < fake.callLog.size(); ++later) {
+      const fake::FakeCall next = fake.callLog[later];
+      EXPECT_FALSE((next.kind == CallKind::kWrite && next.handle == 1) ||
+                   (next.kind == CallKind::kRead && call.kind == CallKind::kWrite))
+          << "call " << later + 1 << " transfers after the failed statement";
+    }
+    const std::string& err = fake.writtenErr;
+    const std::string head = "Exception EInOutError in module sphere at ";
+    ASSERT_EQ(err.substr(0, head.size()), head);
+    const std::string address = err.substr(head.size(), 8);
+    EXPECT_EQ(std::count(addresses.begin(), addresses.end(), address), 0)
+        << "the address " << address << " of another statement's check";
+    addresses.push_back(address);
+  }
+  EXPECT_EQ(addresses.size(), 6U) << "prompt, radius, three lines, pause";
+}
+
 // Makes each read and each write of a normal run answer "not ready" in turn:
 // the run waits on that handle in that direction, makes the same call again
 // and goes on exactly as before.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expected_output.h"
@@ -141,6 +142,37 @@ TEST(RecordChannel, ARecordLongerThanTheStagingAreaIsAnError) {
   // The first record gives the radius; the pause meets the second.
   EXPECT_EQ(outcome.out, WorkedExampleOutput());
   ExpectReport(outcome, "EInOutError", "I/O error 122");
+}
+
+// A sequenced-packet socket left non-blocking, its records 0.3 s late:
+// "not ready" while the stage waits for a record is waited on, not taken
+// for the end of input.
+TEST(RecordChannel, ANonBlockingSocketWhoseRecordsComeLateIsWaitedOn) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << kNeedsPosix;
+  }
+  int ends[2];
+  CheckSys(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) == 0, "socketpair");
+  Descriptor reader(ends[0]);
+  Descriptor writer(ends[1]);
+  const int flags = ::fcntl(reader.Get(), F_GETFL);
+  CheckSys(flags != -1 && ::fcntl(reader.Get(), F_SETFL, flags | O_NONBLOCK) == 0, "fcntl");
+  const int in = reader.Get();
+  const RunOutcome outcome =
+      RunSphere({.inChild = [in] { PlaceInChild(in, STDIN_FILENO); },
+                 .started =
+                     [&](pid_t) {
+                       reader.Close();
+                       std::this_thread::sleep_for(300ms);
+                       for (const std::string record : {"5\r\n", "\r\n"}) {
+                         CheckSys(::write(writer.Get(), record.data(), record.size()) ==
+                                      static_cast<ssize_t>(record.size()),
+                                  "write a record");
+                       }
+                       writer.Close();
+                     }});
+  EXPECT_EQ(outcome.out, WorkedExampleOutput());
+  ExpectRegularEnd(outcome);
 }
 
 // --- A descriptor limit of 0 ---

@@ -1,14 +1,17 @@
 // Starts a program the way a restricting parent would, for the end-to-end
 // cases that need more than a shell gives:
 //
-//   e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve [DESCRIPTOR]] [--argv0 NAME] --
-//                PROGRAM [ARG...]
+//   e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve [DESCRIPTOR]]
+//                [--at FOLDER DESCRIPTOR] [--argv0 NAME] -- PROGRAM [ARG...]
 //
 // --refuse installs a seccomp filter under which the system call CALL
 // (fcntl, fstat, getsockopt or rt_sigaction) fails with ERRNO (a number), for
 // every first argument or only for FIRST. --fexecve starts PROGRAM from a
 // descriptor open on its file (DESCRIPTOR, when given) instead of by its
-// path. --argv0 gives the program NAME as argv[0] in place of PROGRAM.
+// path. --at starts it with execveat from the folder FOLDER, opened as
+// DESCRIPTOR, PROGRAM being a path relative to it: the kernel records the
+// start path as "/dev/fd/DESCRIPTOR/PROGRAM". --argv0 gives the program NAME
+// as argv[0] in place of PROGRAM.
 //
 // When it cannot do its work it writes why on standard error and ends with
 // exit code 125; when the kernel refuses the filter, that text begins with
@@ -168,6 +171,8 @@ int main(int argc, char** argv) {
   bool fromDescriptor = false;
   long descriptor = -1;  // where the program's file is opened; -1: wherever open puts it
   const char* argv0 = nullptr;
+  const char* folder = nullptr;  // --at: the folder PROGRAM is found from
+  long folderDescriptor = -1;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     const std::string option = argv[i];
@@ -186,12 +191,16 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
         descriptor = Number(argv[++i], "the descriptor");
       }
+    } else if (option == "--at" && i + 2 < argc) {
+      folder = argv[i + 1];
+      folderDescriptor = Number(argv[i + 2], "the folder's descriptor");
+      i += 2;
     } else if (option == "--argv0" && i + 1 < argc) {
       argv0 = argv[++i];
     } else {
       Fail(
           "usage: e2e_launcher [--refuse CALL ERRNO [FIRST]] [--fexecve [DESCRIPTOR]] "
-          "[--argv0 NAME] -- PROGRAM [ARG...]");
+          "[--at FOLDER DESCRIPTOR] [--argv0 NAME] -- PROGRAM [ARG...]");
     }
   }
   if (i + 1 >= argc) {
@@ -214,6 +223,18 @@ int main(int argc, char** argv) {
     ::close(file);
     file = static_cast<int>(descriptor);
   }
+  if (folder != nullptr) {
+    const int opened = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) {
+      FailWithErrno(std::string("open ") + folder);
+    }
+    if (opened != folderDescriptor) {
+      if (::dup3(opened, static_cast<int>(folderDescriptor), O_CLOEXEC) < 0) {
+        FailWithErrno("dup3 to descriptor " + std::to_string(folderDescriptor));
+      }
+      ::close(opened);
+    }
+  }
   if (!refused.empty()) {
     if (kArchitecture == 0) {
       Fail("seccomp refused: the launcher does not know this target's audit architecture");
@@ -223,6 +244,11 @@ int main(int argc, char** argv) {
   if (fromDescriptor) {
     ::fexecve(file, command, environ);
     FailWithErrno("fexecve");
+  }
+  if (folder != nullptr) {
+    ::syscall(SYS_execveat, static_cast<int>(folderDescriptor), program.c_str(), command, environ,
+              0);
+    FailWithErrno("execveat " + program);
   }
   ::execv(program.c_str(), command);
   FailWithErrno("execv " + program);

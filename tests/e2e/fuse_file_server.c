@@ -1,7 +1,8 @@
 /* A user-space file system of one file, for the end-to-end cases of a file
  * system that answers as it is told: its close (FLUSH) fails with an error,
  * or its reads or writes answer "try again" a number of times before they
- * go through, or its reads fail. The file is always read and written through
+ * go through, or its reads fail, and its ioctls may be answered as a
+ * terminal's would be. The file is always read and written through
  * (direct I/O), so every read and write of the program reaches the server.
  *
  *   fuse_file_server [options] MOUNTPOINT
@@ -10,6 +11,10 @@
  *     --read-again N     the first N reads answer EAGAIN
  *     --write-again N    the first N writes answer EAGAIN
  *     --read-error N     every read answers errno N
+ *     --reads-before-error N  the first N reads go through before
+ *                        --read-error applies
+ *     --ioctl-answer 0   every ioctl succeeds, its out area zeroed (without
+ *                        it every ioctl answers ENOTTY)
  *     --log PATH         one line a read or write request: "read" or
  *                        "write", its monotonic time in nanoseconds, and
  *                        the errno it was answered with (0 for none)
@@ -25,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -37,6 +43,8 @@ static struct {
   long readAgain;
   long writeAgain;
   int readError;
+  long readsBeforeError;
+  int answerIoctls;
   FILE* log;
 } server;
 
@@ -99,6 +107,8 @@ static int Read(const char* path, char* buffer, size_t size, off_t offset,
   if (server.readAgain > 0) {
     --server.readAgain;
     answer = EAGAIN;
+  } else if (server.readsBeforeError > 0) {
+    --server.readsBeforeError;
   } else if (server.readError != 0) {
     answer = server.readError;
   }
@@ -144,6 +154,23 @@ static int Flush(const char* path, struct fuse_file_info* file) {
   return -server.flushError;
 }
 
+/* The kernel passes on only ioctls whose number gives the size of their
+ * data (such as TIOCGPTN); for those, `data` has that many bytes. */
+static int Ioctl(const char* path, int command, void* argument, struct fuse_file_info* file,
+                 unsigned int flags, void* data) {
+  (void)path;
+  (void)argument;
+  (void)file;
+  (void)flags;
+  if (!server.answerIoctls) {
+    return -ENOTTY;
+  }
+  if (data != NULL && (_IOC_DIR((unsigned int)command) & _IOC_READ) != 0) {
+    memset(data, 0, _IOC_SIZE((unsigned int)command));
+  }
+  return 0;
+}
+
 static int ReadDirectory(const char* path, void* entries, fuse_fill_dir_t fill, off_t offset,
                          struct fuse_file_info* file, enum fuse_readdir_flags flags) {
   (void)offset;
@@ -166,6 +193,7 @@ static const struct fuse_operations kOperations = {
     .write = Write,
     .flush = Flush,
     .readdir = ReadDirectory,
+    .ioctl = Ioctl,
 };
 
 int main(int argc, char* argv[]) {
@@ -197,6 +225,10 @@ int main(int argc, char* argv[]) {
       server.writeAgain = atol(value);
     } else if (strcmp(word, "--read-error") == 0) {
       server.readError = atoi(value);
+    } else if (strcmp(word, "--reads-before-error") == 0) {
+      server.readsBeforeError = atol(value);
+    } else if (strcmp(word, "--ioctl-answer") == 0) {
+      server.answerIoctls = 1;
     } else if (strcmp(word, "--log") == 0) {
       server.log = fopen(value, "w");
       if (server.log == NULL) {

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -400,6 +401,27 @@ TEST(ModuleWithoutProc, AChainOfAsManyLinksAsTheKernelFollowsIsFollowedToItsEnd)
   EXPECT_EQ(outcome.exitCode, 1);
 }
 
+// A link whose target is an absolute path is followed from the root, not
+// from the link's folder, and the chain goes on from there: l1 -> (the
+// absolute path of) l2 -> kugel is known as kugel.
+TEST(ModuleWithoutProc, AnAbsoluteTargetInAChainIsFollowedFromTheRoot) {
+  if (const std::string why = WhyNoLinksWithoutProc(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string address = ReferenceAddress();
+  const TempDir dir;
+  const std::string folder = std::filesystem::canonical(dir.Path()).string();
+  std::filesystem::copy_file(BinaryUnderTest(), folder + "/kugel");
+  std::filesystem::create_symlink("kugel", folder + "/l2");
+  std::filesystem::create_symlink(folder + "/l2", folder + "/l1");
+  const RunOutcome outcome =
+      RunSphere({.input = "abc\r\n", .binary = folder + "/l1", .inChild = WithoutProcInChild});
+  ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+  EXPECT_EQ(outcome.out, kPrompt);
+  EXPECT_EQ(outcome.err, InvalidNumberReport("kugel", address));
+  EXPECT_EQ(outcome.exitCode, 1);
+}
+
 // Writes `bytes` whole into the blocking pipe end `writer`; false when the
 // reader has gone (SIGPIPE is ignored meanwhile).
 bool WriteWhole(int writer, const std::string& bytes) {
@@ -503,6 +525,12 @@ TEST(ModuleWithoutProc, AProgramStartedFromADescriptorIsKnownByTheNameItWasGiven
   // kernel knows the program only as "/dev/fd/N", and the name the program
   // was started by (its last component) stands for the file's.
   // A descriptor of two digits, one of them 0, is a descriptor's name too.
+  // A name of 300 characters (counting up, so that the cut shows where it
+  // falls) shows its first 260.
+  std::string longName;
+  for (int i = 0; i < 300; ++i) {
+    longName.push_back(static_cast<char>('0' + i % 10));
+  }
   const struct {
     bool withoutProc;
     std::string argv0;
@@ -513,12 +541,13 @@ TEST(ModuleWithoutProc, AProgramStartedFromADescriptorIsKnownByTheNameItWasGiven
       {true, "some/where/kugel", "kugel", ""},
       {true, "ball", "ball", ""},
       {true, "some/where/kugel", "kugel", "10"},
+      {true, "some/where/" + longName, longName.substr(0, 260), ""},
   };
   for (const auto& c : cases) {
     if (c.withoutProc && !procCanHide) {
       continue;
     }
-    SCOPED_TRACE(c.argv0 + (c.withoutProc ? ", without /proc" : ", with /proc") +
+    SCOPED_TRACE(c.argv0.substr(0, 40) + (c.withoutProc ? ", without /proc" : ", with /proc") +
                  (c.descriptor.empty() ? "" : ", from descriptor " + c.descriptor));
     std::vector<std::string> launcher = {SPHERE_E2E_LAUNCHER, "--fexecve"};
     if (!c.descriptor.empty()) {
@@ -623,6 +652,152 @@ TEST(ModuleWithoutProc, PathLongerThanPathMaxGivesTheSameReport) {
   EXPECT_EQ(outcome.out, kPrompt);
   EXPECT_EQ(ProgramsOwnError(outcome.err), normal.err);
   EXPECT_EQ(outcome.exitCode, 1);
+}
+
+// --- Paths at the bounds of the room the executable's path is read into ---
+
+// A copy of `source` named `name` at a path of exactly `length` characters
+// relative to the folder `base`, in folders made for it; all of it removed
+// with the object. Made through a descriptor of `base`, since the whole
+// path may be longer than PATH_MAX.
+class FileAtDepth {
+ public:
+  FileAtDepth(const std::string& base, std::size_t length, const std::string& name,
+              const std::string& source)
+      : base_(::open(base.c_str(), O_RDONLY | O_DIRECTORY)) {
+    CheckSys(base_ >= 0, "open " + base);
+    // The folders' names, each with the slash after it, take the rest.
+    std::size_t rest = length - name.size();
+    std::string path;
+    while (rest > 0) {
+      const std::size_t component = rest > 201 ? 100 : rest - 1;
+      path += std::string(component, 'd');
+      CheckSys(::mkdirat(base_, path.c_str(), 0700) == 0, "mkdirat");
+      folders_.push_back(path);
+      path += '/';
+      rest -= component + 1;
+    }
+    relative_ = path + name;
+    const std::string bytes = ReadFileBytes(source);
+    const int file = ::openat(base_, relative_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+    CheckSys(file >= 0, "openat " + name);
+    made_ = true;
+    const ssize_t written = ::write(file, bytes.data(), bytes.size());
+    ::close(file);
+    CheckSys(written == static_cast<ssize_t>(bytes.size()), "write " + name);
+  }
+  ~FileAtDepth() {
+    if (made_) {
+      ::unlinkat(base_, relative_.c_str(), 0);
+    }
+    // The deepest first.
+    while (!folders_.empty()) {
+      ::unlinkat(base_, folders_.back().c_str(), AT_REMOVEDIR);
+      folders_.pop_back();
+    }
+    ::close(base_);
+  }
+  FileAtDepth(const FileAtDepth&) = delete;
+  FileAtDepth& operator=(const FileAtDepth&) = delete;
+
+  [[nodiscard]] const std::string& Relative() const { return relative_; }
+
+ private:
+  int base_;
+  std::vector<std::string> folders_;
+  std::string relative_;
+  bool made_ = false;
+};
+
+// The kernel's link to the executable is read into a room of 4,096 with
+// its end; a path that fills all but the end (4,095 characters) might have
+// been cut, so the link gives paths of up to 4,094, and a longer one is
+// taken from the start path instead. Started by its path, the program is
+// known by its name either way; started from a descriptor, whose start path
+// names only the descriptor, by argv[0] ("other") where the link fails it.
+TEST(ModuleName, TheLinkGivesPathsThatFitItsRoom) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "the kernel's link to the executable is a Linux matter";
+  }
+  if (CommandFor(BinaryUnderTest()).size() > 1) {
+    GTEST_SKIP() << "the program runs under SPHERE_RUNNER (an emulator), which is what the "
+                    "kernel's link names";
+  }
+  const std::string address = ReferenceAddress();
+  const TempDir dir;
+  const std::string base = std::filesystem::canonical(dir.Path()).string();
+  const struct {
+    std::size_t length;
+    bool fromDescriptor;
+    std::string shown;
+  } cases[] = {
+      {4094, false, "kugel"},
+      {4094, true, "kugel"},
+      {4095, false, "kugel"},
+      {4095, true, "other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " characters, started " +
+                 (c.fromDescriptor ? "from a descriptor" : "by its path"));
+    const FileAtDepth file(base, c.length - base.size() - 1, "kugel", BinaryUnderTest());
+    const std::string path = base + "/" + file.Relative();
+    ASSERT_EQ(path.size(), c.length);
+    std::vector<std::string> launcher;
+    if (c.fromDescriptor) {
+      launcher = {SPHERE_E2E_LAUNCHER, "--fexecve", "--argv0", "other", "--"};
+    }
+    const RunOutcome outcome =
+        RunSphere({.input = "abc\r\n", .binary = path, .launcher = launcher});
+    ASSERT_NE(outcome.exitCode, kChildSetupFailed) << outcome.err;
+    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_EQ(ProgramsOwnError(outcome.err), InvalidNumberReport(c.shown, address));
+    EXPECT_EQ(outcome.exitCode, 1);
+  }
+}
+
+// Started with execveat from a folder opened as descriptor 9, the program's
+// start path is what the kernel makes of it: "/dev/fd/9/" and the path
+// relative to the folder. The file's own path is longer than PATH_MAX, so
+// the kernel's link cannot give it, and the start path is the name's only
+// source, taken while it fits the room of 4,096 with its end: 4,095
+// characters give the file's name; 4,096 none, and the report then names no
+// module and shows the address as it is.
+TEST(ModuleName, AStartPathThatDoesNotFitItsRoomGivesNoName) {
+  if (RunsOnWindows()) {
+    GTEST_SKIP() << "execveat is a Linux matter";
+  }
+  if (CommandFor(BinaryUnderTest()).size() > 1) {
+    GTEST_SKIP() << "the program runs under SPHERE_RUNNER (an emulator), whose start path the "
+                    "kernel records";
+  }
+  const std::string address = ReferenceAddress();
+  const TempDir dir;
+  const std::string base = std::filesystem::canonical(dir.Path()).string();
+  const std::string folderPrefix = "/dev/fd/9/";
+  const struct {
+    std::size_t started;  // the length of the start path
+    std::string report;   // a pattern
+  } cases[] = {
+      {4095, "Exception EInOutError in module kugel at " + address +
+                 "\\.\r\nInvalid numeric input\\.\r\n\r\n"},
+      {4096,
+       "Exception EInOutError in module  at [0-9A-F]{8}\\.\r\nInvalid numeric input\\.\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a start path of " + std::to_string(c.started) + " characters");
+    const FileAtDepth file(base, c.started - folderPrefix.size(), "kugel", BinaryUnderTest());
+    ASSERT_GE(base.size() + 1 + file.Relative().size(), static_cast<std::size_t>(PATH_MAX))
+        << "the file's own path would fit the kernel's link";
+    const RunOutcome outcome =
+        RunSphere({.input = "abc\r\n",
+                   .binary = file.Relative(),
+                   .launcher = {SPHERE_E2E_LAUNCHER, "--at", base, "9", "--"}});
+    ASSERT_NE(outcome.exitCode, kChildSetupFailed) << outcome.err;
+    EXPECT_EQ(outcome.out, kPrompt);
+    EXPECT_TRUE(std::regex_match(ProgramsOwnError(outcome.err), std::regex(c.report)))
+        << outcome.err;
+    EXPECT_EQ(outcome.exitCode, 1);
+  }
 }
 
 }  // namespace

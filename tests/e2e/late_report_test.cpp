@@ -302,6 +302,36 @@ TEST(NotReady, AReadErrorOfAFileIsReported) {
   ExpectReport(outcome, "EInOutError", "I/O error 1117");
 }
 
+// A file whose server answers ioctls as a pseudo-terminal master would
+// (TIOCGPTN gives a number) is still no master: its EIO is a failure,
+// whether it comes at the radius or at the pause, after the result lines.
+TEST(NotReady, AReadErrorOfAFileThatAnswersIoctlsIsReported) {
+  if (const std::string why = WhyNotHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const struct {
+    const char* name;
+    const char* goodReads;
+    std::string out;
+  } cases[] = {
+      {"at the radius", "0", kPrompt},
+      {"at the pause", "1", WorkedExampleOutput()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FuseFile file({"--content", "5\r\n", "--read-error", std::to_string(EIO),
+                   "--reads-before-error", c.goodReads, "--ioctl-answer", "0"});
+    if (!file.Why().empty()) {
+      GTEST_SKIP() << file.Why();
+    }
+    const std::string path = file.Path();
+    const RunOutcome outcome = RunSphere({.inChild = [&path] { OpenAs(path, O_RDONLY, 0); }});
+    ASSERT_NE(outcome.exitCode, kChildSetupFailed);
+    EXPECT_EQ(outcome.out, c.out);
+    ExpectReport(outcome, "EInOutError", "I/O error 1117");
+  }
+}
+
 // --- A pseudo-terminal's hang-up ---
 
 // A pseudo-terminal in raw mode (no line-end translation): master and slave.

@@ -74,6 +74,18 @@ IoOutcome Write(Handle handle, const std::string& bytes) {
                    static_cast<std::int32_t>(bytes.size()));
 }
 
+// The rule by which every platform layer, the Windows one too, takes the
+// count a read reports: up to the capacity it is the count of bytes read;
+// above it no bytes are believed, and the read failed.
+void ReadCounts() {
+  ExpectOutcome(CountedRead(0, 128), IoStatus::kDone, 0, 0, "a read of no byte");
+  ExpectOutcome(CountedRead(128, 128), IoStatus::kDone, 128, 0, "a read of its whole capacity");
+  ExpectOutcome(CountedRead(129, 128), IoStatus::kFailed, 0, system_error::kGeneralFailure,
+                "a read that reports one byte more than its capacity");
+  ExpectOutcome(CountedRead(std::int64_t{0xFFFFFFFF}, 128), IoStatus::kFailed, 0,
+                system_error::kGeneralFailure, "a read that reports the largest count of all");
+}
+
 // The conversions, with the ASCII texts every code page holds, and their
 // capacity cuts.
 void CodePages() {
@@ -532,6 +544,7 @@ int main(int /*argc*/, char** argv) {
   PrepareProcess();
   Files();
   Pipes();
+  ReadCounts();
   CodePages();
   ModuleOf(argv[0]);
   LateAnswers();

@@ -123,7 +123,7 @@ IoOutcome ReadFile(Handle handle, std::uint8_t* buffer, std::int32_t capacity) n
   std::copy_n(Current.input.begin() + static_cast<std::ptrdiff_t>(Current.inputOffset), count,
               buffer);
   Current.inputOffset += count;
-  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count), 0};
+  return IoOutcome{IoStatus::kDone, static_cast<std::int32_t>(count) + Current.readExcess, 0};
 }
 
 IoOutcome WriteFile(Handle handle, const std::uint8_t* bytes, std::int32_t count) noexcept {

@@ -49,6 +49,7 @@ struct FakePlatform {
   bool errorOpen = true;       // false: no standard error handle
   platform::FileKind outputKind = platform::FileKind::kDisk;
   std::int32_t readError = 0;   // non-zero: every read fails with it
+  std::int32_t readExcess = 0;  // added to the count every read reports
   std::int32_t shortWrite = 0;  // > 0: each write moves at most this many bytes
   std::int64_t failCall = 0;    // fail the Nth counted call (1-based), 0 for none
   std::int32_t failError = platform::system_error::kAccessDenied;

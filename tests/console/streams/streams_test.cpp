@@ -391,6 +391,32 @@ TEST_F(Streams, ReadErrorsAndBrokenPipe) {
   EXPECT_EQ(Fake().readCalls, 1);
 }
 
+// A read that reports more bytes than the buffer holds is a failed read,
+// whatever it moved, and the next take reads again; a count of the whole
+// buffer is believed.
+TEST_F(Streams, ACountAboveTheBufferIsAFailedRead) {
+  const struct {
+    std::int32_t reported;  // the count the read of "5\r\n" reports
+    double radius;
+    std::int32_t code;
+    std::int32_t reads;  // by ReadReal and the ReadLineEnd after it
+  } cases[] = {
+      {128, 5, 0, 1},
+      {129, 0, platform::system_error::kGeneralFailure, 2},
+      {4096, 0, platform::system_error::kGeneralFailure, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a read that reports " + std::to_string(c.reported) + " bytes");
+    fake::FreshRun().input = "5\r\n";
+    Fake().readExcess = c.reported - 3;
+    EXPECT_EQ(ReadNumber(), c.radius);
+    EXPECT_EQ(IoResult, c.code);
+    ReadLineEnd(InputText);
+    EXPECT_EQ(Fake().readCalls, c.reads);
+    IoResult = 0;
+  }
+}
+
 TEST_F(Streams, NumberReadInFullBeforeAReadFailureKeepsTheFailure) {
   Fake().input = "42";
   Fake().failCall = 3;  // StdHandle, the read of "42", then the read that fails

@@ -3,6 +3,7 @@
 // the run-time error line while it is not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,23 @@ TEST_F(Report, TextIsCutAtItsCapacity) {
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_EQ(text.back(), u'x') << "the line end and the full stop are lost with the end";
   EXPECT_EQ(Format(Custom(u"m", 0), 0, 9), u"Exception");
+}
+
+// A module name longer than 260 characters shows its first 260; the
+// characters count up, so that the cut shows where it falls.
+TEST_F(Report, TheModuleNameIsCutAt260Characters) {
+  for (const std::size_t length : {259U, 260U, 261U, 300U}) {
+    SCOPED_TRACE("a name of " + std::to_string(length) + " characters");
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) {
+      name.push_back(static_cast<char>('0' + i % 10));
+    }
+    fake::FreshRun().moduleName = name;
+    const std::string shown = name.substr(0, std::min<std::size_t>(length, 260));
+    EXPECT_EQ(Format(Custom(u"m", 0), 0x1000000), u"Exception ECustom in module " +
+                                                      std::u16string(shown.begin(), shown.end()) +
+                                                      u" at 00000000.\r\nm.\r\n");
+  }
 }
 
 TEST_F(Report, RuntimeErrorLineOnStandardOutput) {
