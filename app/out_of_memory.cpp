@@ -5,7 +5,7 @@
 #include <new>
 
 #include "compiler/compiler.h"
-#include "failure/handler/handler.h"
+#include "handler/handler.h"
 
 void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);

@@ -1,8 +1,8 @@
 #include "app/program.h"
 
 #include "console/streams/text_streams.h"
-#include "failure/handler/handler.h"
-#include "failure/handler/report.h"
+#include "handler/handler.h"
+#include "handler/report.h"
 #include "platform/platform.h"
 
 namespace sphere {

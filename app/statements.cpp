@@ -1,5 +1,6 @@
 #include "app/constants.h"
 #include "app/program.h"
+#include "app/result_lines.h"
 #include "arithmetic/fault_record.h"
 #include "calculation_internal.h"
 #include "compiler/compiler.h"
@@ -23,7 +24,7 @@ using calculation::Product;
 using calculation::Store;
 
 void RunStatements() {
-  WriteString(OutputText, u"zadejte r:");
+  WriteString(OutputText, kPrompt);
   FlushText(OutputText);
   CheckIo();
 
@@ -35,18 +36,18 @@ void RunStatements() {
   Volume = Store(Product(Product(Product(r, r), r), FourThirdsPi));
   Surface = Store(Product(Product(r, r), FourPi));
 
-  WriteString(OutputText, u"polomer:");
-  WriteReal(OutputText, FromDouble(Radius), 7, 2);
+  WriteString(OutputText, kRadiusLine.text);
+  WriteReal(OutputText, FromDouble(Radius), kRadiusLine.width, kRadiusLine.decimals);
   WriteLineEnd(OutputText);
   CheckIo();
 
-  WriteString(OutputText, u"objem je:");
-  WriteReal(OutputText, FromDouble(Volume), 2, 2);
+  WriteString(OutputText, kVolumeLine.text);
+  WriteReal(OutputText, FromDouble(Volume), kVolumeLine.width, kVolumeLine.decimals);
   WriteLineEnd(OutputText);
   CheckIo();
 
-  WriteString(OutputText, u"povrch je");
-  WriteReal(OutputText, FromDouble(Surface), 7, 2);
+  WriteString(OutputText, kSurfaceLine.text);
+  WriteReal(OutputText, FromDouble(Surface), kSurfaceLine.width, kSurfaceLine.decimals);
   WriteLineEnd(OutputText);
   CheckIo();
 

@@ -1,15 +1,18 @@
 /* The floor of the whole-process benchmark: the least a program can do and
    still hold the conversation of "5\r\n\r\n". It writes the prompt, reads
-   the first line, writes the three result lines it knows beforehand, reads
-   the second line and exits, with nothing but raw read and write on the
-   descriptors; linked the way the program is (statically, and position-
+   the first line, writes the three result lines it knows beforehand (the
+   worked example's, from the table of known runs, by way of the header that
+   bench/conversation_texts.cpp makes), reads the second line and exits,
+   with nothing but raw read and write on the descriptors; linked the way the program is (statically, and position-
    independent where the toolchain can), so that no loader runs. What the
    program takes beyond this is the price of its runtime, its streams and
    its arithmetic. */
 #include <unistd.h>
 
-static const char kPrompt[] = "zadejte r:";
-static const char kResults[] = "polomer:   5.00\r\nobjem je:523.60\r\npovrch je 314.16\r\n";
+#include "conversation_texts.h"
+
+static const char kPrompt[] = SPHERE_KNOWN_PROMPT;
+static const char kResults[] = SPHERE_KNOWN_LINES;
 
 /* Reads until `total` line ends have been read since the start, or the
    input ends; returns whether they were. One read may take both lines. */

@@ -10,8 +10,9 @@
 //
 // The peer (bench/peer_sphere.c) holds the conversation with scanf and
 // printf; the floor (bench/floor_sphere.c) only reads the two lines and
-// writes the 62 bytes it knows beforehand with raw read and write, linked
-// the way the program is: no program can hold the conversation in less.
+// writes the worked example's bytes, which it knows beforehand, with raw read
+// and write, linked the way the program is: no program can hold the
+// conversation in less.
 //
 // Peak memory is the process's own high-water mark (VmHWM), read while it is
 // held at its exit under ptrace. The maximum resident size that wait4 reports

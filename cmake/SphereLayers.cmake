@@ -6,7 +6,11 @@
 #
 # Every header and source of a layer lies directly in its folder (named
 # relative to it here), and no folder holds two layers: the configure step
-# stops on either. The public headers are linked into a view of the layer's
+# stops on either. A top-level folder (the first part of FOLDER) holds one
+# layer, or layers that lie next to each other: a layer whose DEPENDS reach
+# down into another top-level folder and from there back into its own is
+# refused too, so that the structure the includes draw between the top-level
+# folders has no arrow running back up. The public headers are linked into a view of the layer's
 # own in the build tree (layers/<name>/<folder>/<header>), and that view is
 # the layer's only include directory: a source sees its own layer's public
 # headers and, through DEPENDS, those of the layers below, and nothing else.
@@ -30,6 +34,28 @@ function(sphere_layer name)
       "sphere_layer(${name}): ${LAYER_FOLDER}/ already holds the layer ${owner}; one folder, one library")
   endif()
   set_property(GLOBAL PROPERTY SPHERE_LAYER_OF_${LAYER_FOLDER} ${name})
+
+  # The top-level folders below this layer: those of its DEPENDS and of
+  # everything below them. A way down that leaves the layer's own top-level
+  # folder must not lead back into it.
+  string(REGEX REPLACE "/.*" "" top ${LAYER_FOLDER})
+  set(below)
+  foreach(dependency IN LISTS LAYER_DEPENDS)
+    get_property(dependency_top GLOBAL PROPERTY SPHERE_TOP_FOLDER_OF_${dependency})
+    get_property(dependency_below GLOBAL PROPERTY SPHERE_FOLDERS_BELOW_${dependency})
+    if(NOT dependency_top)
+      continue()
+    endif()
+    if(NOT dependency_top STREQUAL top AND top IN_LIST dependency_below)
+      message(FATAL_ERROR
+        "sphere_layer(${name}): ${top}/ would lie both above and below ${dependency_top}/ "
+        "(through ${dependency}); a folder holds one layer, or layers next to each other")
+    endif()
+    list(APPEND below ${dependency_top} ${dependency_below})
+  endforeach()
+  list(REMOVE_DUPLICATES below)
+  set_property(GLOBAL PROPERTY SPHERE_TOP_FOLDER_OF_${name} ${top})
+  set_property(GLOBAL PROPERTY SPHERE_FOLDERS_BELOW_${name} ${below})
 
   set(sources)
   foreach(file IN LISTS LAYER_HEADERS LAYER_SOURCES)

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build}
 
-mapfile -t sources < <(find app arithmetic compiler console failure platform tests bench fuzz tools \
+mapfile -t sources < <(find app arithmetic compiler console failures handler platform tests bench fuzz tools \
   -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
@@ -25,6 +25,6 @@ fi
 root=$(pwd)
 mapfile -t units < <(grep -o '"file": *"[^"]*"' "$build/compile_commands.json" |
   sed 's/"file": *"\(.*\)"/\1/' | sed "s|^$root/||" |
-  grep -E '^(app|arithmetic|compiler|console|failure|platform|tests|bench|fuzz)/.*\.cpp$' | sort -u)
+  grep -E '^(app|arithmetic|compiler|console|failures|handler|platform|tests|bench|fuzz)/.*\.cpp$' | sort -u)
 echo "clang-tidy: ${#units[@]} files"
 printf '%s\n' "${units[@]}" | xargs -P 2 -n 4 clang-tidy -p "$build" --quiet --warnings-as-errors='*'

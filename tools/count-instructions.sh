@@ -58,7 +58,7 @@ build=${1:-build}
 setup=$build/bench/count_setup.txt
 
 if [ "$mode" = write ]; then
-  cmake --build "$build" -j2 --target count_driver sphere peer_sphere floor_sphere >/dev/null
+  cmake --build "$build" -j2 --target count_driver sphere peer_sphere floor_sphere known_run >/dev/null
 fi
 if [ ! -f "$setup" ]; then
   echo "instruction counts: $setup is missing: configure $build as a native Release build" >&2
@@ -139,9 +139,11 @@ for name in "${processes[@]}"; do
   figures+=("$name $(collected "$work/$name.out")")
   figures+=("${name}_syscalls $(grep -cv '^+++\|^---' "$work/$name.strace")")
 done
-for name in program peer; do
-  if ! cmp -s "$work/$name.stdout" "$work/floor.stdout"; then
-    echo "instruction counts: the $name wrote other bytes than the floor:" >&2
+# Each wrote the worked example's output, as the table of known runs holds it.
+"$(setting known_run)" output >"$work/expected.stdout"
+for name in "${processes[@]}"; do
+  if ! cmp -s "$work/$name.stdout" "$work/expected.stdout"; then
+    echo "instruction counts: the $name wrote other bytes than the worked example's known run:" >&2
     od -c "$work/$name.stdout" >&2
     exit 1
   fi

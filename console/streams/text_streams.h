@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "arithmetic/extended.h"
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 #include "platform/platform.h"
 
 namespace sphere {

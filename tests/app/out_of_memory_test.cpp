@@ -16,7 +16,7 @@
 #include "app/program.h"
 #include "compiler/compiler.h"
 #include "console/streams/text_streams.h"
-#include "failure/handler/handler.h"
+#include "handler/handler.h"
 #include "tests/support/fake_platform.h"
 
 namespace sphere {

@@ -7,7 +7,7 @@
 #include "console/number_text/conversion_steps_internal.h"
 #include "console/number_text/number_text.h"
 #include "console/streams/text_streams.h"
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 #include "tests/differential/differential_support.h"
 #include "tests/reference/reference_number_text.h"
 #include "tests/reference/reference_program.h"

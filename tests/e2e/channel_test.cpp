@@ -52,10 +52,11 @@ void PlaceInChild(int descriptor, int target) {
 
 // --- Channels that deliver records ---
 
-// One record of 135 bytes: the radius 12345 behind 126 blanks, and the line
+// One record of 133 bytes: the radius 100 behind 126 blanks, and the line
 // end of the pause. A read of 128 bytes that dropped the rest of the record
-// would see the radius 12.
-const std::string kLongRecord = std::string(126, ' ') + "12345\r\n\r\n";
+// would see the radius 10.
+constexpr const support::KnownRun& kHundred = support::KnownRunOf("100");
+const std::string kLongRecord = std::string(126, ' ') + kHundred.Input();
 
 enum class RecordChannel { kSequencedPackets, kDatagrams, kPacketPipe };
 
@@ -87,7 +88,7 @@ int RecordChannelHolding(RecordChannel kind, const std::vector<std::string>& rec
 TEST(RecordChannel, AWholeRecordIsReadWhateverItsLength) {
   const RunOutcome pipe = RunSphere({.input = kLongRecord});
   ASSERT_EQ(pipe.exitCode, 0);
-  ASSERT_NE(pipe.out.find("polomer:12345.00\r\n"), std::string::npos) << pipe.out;
+  ASSERT_EQ(pipe.out, kHundred.Output());
   if (RunsOnWindows()) {
     GTEST_SKIP() << kNeedsPosix;
   }
@@ -105,11 +106,11 @@ TEST(RecordChannel, AWholeRecordIsReadWhateverItsLength) {
       {"packet-mode pipe, one record", RecordChannel::kPacketPipe, {kLongRecord}, pipe.out},
       {"sequenced-packet socket, a record a line",
        RecordChannel::kSequencedPackets,
-       {std::string(126, ' ') + "12345\r\n", "\r\n"},
+       {std::string(126, ' ') + std::string(kHundred.radiusInput) + "\r\n", "\r\n"},
        pipe.out},
       {"packet-mode pipe, the largest record it holds",
        RecordChannel::kPacketPipe,
-       {std::string(4096 - 9, ' ') + "12345\r\n\r\n"},
+       {std::string(4096 - kHundred.Input().size(), ' ') + kHundred.Input()},
        pipe.out},
       // A record of one byte is data like any other; only an empty one ends
       // the input.

@@ -29,9 +29,9 @@ TEST(RadiusTable, EachRadiusGivesItsThreeLinesThroughAPipe) {
   }
 }
 
-TEST(WorkedExample, SixtyTwoBytesThroughPipeAndFile) {
+TEST(WorkedExample, AllItsBytesThroughPipeAndFile) {
   const std::string expected = WorkedExampleOutput();
-  ASSERT_EQ(expected.size(), 62U);
+  ASSERT_EQ(expected.size(), support::kWorkedExample.OutputSize());
   for (const OutputMode out : {OutputMode::kPipe, OutputMode::kFile}) {
     for (const InputMode in : {InputMode::kPipe, InputMode::kFile}) {
       const RunOutcome outcome =
@@ -189,7 +189,7 @@ TEST(Buffering, ShortRunToAFileIsOneWrite) {
     ++writes;
   }
   EXPECT_EQ(writes, 1U) << trace;
-  EXPECT_EQ(ReadFileBytes(out).size(), 62U);
+  EXPECT_EQ(ReadFileBytes(out), WorkedExampleOutput());
 }
 
 // A console: the program's standard handles on a pseudo-terminal.
@@ -257,7 +257,7 @@ TEST_F(Console, PromptFirstThenLinesThenWaitsForTheSecondEnter) {
   EXPECT_EQ(screen_, kPrompt);
   Type(std::string(support::kWorkedExample.radiusInput) + "\r");
   const std::string lines = support::kWorkedExample.Lines();
-  ASSERT_TRUE(ReadUntil(lines.substr(lines.rfind("povrch je")))) << screen_;
+  ASSERT_TRUE(ReadUntil(lines.substr(lines.rfind(support::KnownRun::kSurfaceText)))) << screen_;
   EXPECT_NE(screen_.find(lines), std::string::npos) << screen_;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int status = 0;

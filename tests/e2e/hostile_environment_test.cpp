@@ -51,23 +51,25 @@ TEST(FileSizeLimit, StandardOutputFileGetsTheReportNotASignal) {
   if (RunsOnWindows()) {
     GTEST_SKIP() << kNeedsPosix;
   }
+  const std::string input = support::kWorkedExample.Input();
   const std::string normal = WorkedExampleOutput();
+  const auto whole = static_cast<long long>(normal.size());
   const struct {
-    const char* input;
+    std::string input;
     long long limit;
     std::string out;      // what the file holds afterwards
     const char* message;  // the report's message; nullptr for a regular run
   } cases[] = {
-      {"5\r\n\r\n", 0, "", "I/O error 223"},
-      {"5\r\n\r\n", 20, normal.substr(0, 20), "I/O error 223"},
-      {"5\r\n\r\n", 61, normal.substr(0, 61), "I/O error 223"},
-      {"5\r\n\r\n", 62, normal, nullptr},
+      {input, 0, "", "I/O error 223"},
+      {input, 20, normal.substr(0, 20), "I/O error 223"},
+      {input, whole - 1, normal.substr(0, normal.size() - 1), "I/O error 223"},
+      {input, whole, normal, nullptr},
       // The drain before the report of the invalid number fails; that
       // failure is reported in its place.
       {"abc\r\n", 4, "zade", "I/O error 223"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.input) + ", limit " + std::to_string(c.limit));
+    SCOPED_TRACE(c.input + ", limit " + std::to_string(c.limit));
     const RunOutcome outcome =
         RunSphere({.input = c.input, .out = OutputMode::kFile, .fileSizeLimit = c.limit});
     EXPECT_EQ(outcome.out, c.out);

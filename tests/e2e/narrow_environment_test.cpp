@@ -186,9 +186,11 @@ TEST(RefusedCall, ARefusedSignalDispositionStillReportsTheWrite) {
   }
 }
 
-// One record of 202 bytes: 200 blanks, the radius 7 and LF. Read as a byte
-// channel, 128 bytes at a time, the record would lose its radius.
-const std::string kBlankRecord = std::string(200, ' ') + "7\n";
+// One record of 202 bytes: 200 blanks, the worked example's radius and LF.
+// Read as a byte channel, 128 bytes at a time, the record would lose its
+// radius.
+const std::string kBlankRecord =
+    std::string(200, ' ') + std::string(support::kWorkedExample.radiusInput) + "\n";
 
 TEST(RefusedCall, ASocketOfUnknownKindLosesNoRecord) {
   if (const std::string why = WhyNotHere(); !why.empty()) {
@@ -202,7 +204,7 @@ TEST(RefusedCall, ASocketOfUnknownKindLosesNoRecord) {
   }});
   ::close(reference);
   ASSERT_EQ(normal.exitCode, 0) << normal.err;
-  ASSERT_NE(normal.out.find("polomer:   7.00\r\n"), std::string::npos) << normal.out;
+  ASSERT_EQ(normal.out, WorkedExampleOutput());
   const struct {
     const char* name;
     std::vector<std::string> launcher;
@@ -256,7 +258,7 @@ TEST(RefusedCall, APacketModePipeOfUnknownKindLosesNoRecord) {
   }
   const RunOutcome normal = RunSphere({.input = kBlankRecord});
   ASSERT_EQ(normal.exitCode, 0) << normal.err;
-  ASSERT_NE(normal.out.find("polomer:   7.00\r\n"), std::string::npos) << normal.out;
+  ASSERT_EQ(normal.out, WorkedExampleOutput());
   const struct {
     const char* name;
     bool marked;

@@ -268,13 +268,12 @@ int main(int argc, char** argv) {
   const std::string program = argc > 1 ? argv[1] : ProgramBesideThis();
   const sphere::support::KnownRun& worked = sphere::support::kKnownRuns[0];
 
-  // One message of 135 bytes: a read of 128 takes its first part.
+  // One message of 133 bytes, the radius 100 behind 126 blanks: a read of
+  // 128 takes its first part, up to "10".
+  const sphere::support::KnownRun& hundred = sphere::support::KnownRunOf("100");
   const Run message =
-      RunSphere(program, {.input = std::string(126, ' ') + "12345\r\n\r\n", .messageInput = true});
-  ExpectBytes(
-      message.out,
-      "zadejte r:polomer:12345.00\r\nobjem je:7880647320050.91\r\npovrch je1915102629.42\r\n",
-      "a message longer than the read");
+      RunSphere(program, {.input = std::string(126, ' ') + hundred.Input(), .messageInput = true});
+  ExpectBytes(message.out, hundred.Output(), "a message longer than the read");
   ExpectBytes(message.err, "", "a message longer than the read: no report");
   ExpectCode(message.exitCode, 0, "a message longer than the read");
 

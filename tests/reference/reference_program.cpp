@@ -94,6 +94,8 @@ SphereOutcome ComputeSphere(const Real80& read) {
     const Real64 surface = Store(u2);
     outcome.surface = surface.Bits();
 
+    // The lines' texts, field widths and decimals are written here again,
+    // not read from the program's table: the model stays independent of it.
     outcome.lines = "polomer:" + WriteRealText(radius.Widened(), 7, 2) + std::string(kLineEnd) +
                     "objem je:" + WriteRealText(volume.Widened(), 2, 2) + std::string(kLineEnd) +
                     "povrch je" + WriteRealText(surface.Widened(), 7, 2) + std::string(kLineEnd);

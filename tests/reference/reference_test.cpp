@@ -197,7 +197,8 @@ TEST(ReferenceProgram, KnownRuns) {
     EXPECT_EQ(outcome.out, run.Output()) << run.radiusInput;
     EXPECT_EQ(outcome.exitCode, 0) << run.radiusInput;
   }
-  EXPECT_EQ(RunProgram(support::kWorkedExample.Input()).out.size(), 62U);
+  EXPECT_EQ(RunProgram(support::kWorkedExample.Input()).out.size(),
+            support::kWorkedExample.OutputSize());
 }
 
 // The input ends the line or the token early: the same lines as the known

@@ -3,6 +3,7 @@
 // all read this one table.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,23 @@ struct KnownRun {
 
   // The three result lines, each ending in CR LF.
   [[nodiscard]] std::string Lines() const {
-    return "polomer:" + std::string(radius) + "\r\nobjem je:" + std::string(volume) +
-           "\r\npovrch je" + std::string(surface) + "\r\n";
+    return std::string(kRadiusText) + std::string(radius) + "\r\n" + std::string(kVolumeText) +
+           std::string(volume) + "\r\n" + std::string(kSurfaceText) + std::string(surface) + "\r\n";
   }
   // Standard input for the run: the token on a line, then an empty line.
   [[nodiscard]] std::string Input() const { return std::string(radiusInput) + "\r\n\r\n"; }
   // Everything standard output receives.
   [[nodiscard]] std::string Output() const { return std::string(kPrompt) + Lines(); }
+  // Its length, known at compile time.
+  [[nodiscard]] constexpr std::size_t OutputSize() const {
+    return kPrompt.size() + kRadiusText.size() + radius.size() + kVolumeText.size() +
+           volume.size() + kSurfaceText.size() + surface.size() + 3 * 2;
+  }
+
+  // The text in front of each number.
+  static constexpr std::string_view kRadiusText = "polomer:";
+  static constexpr std::string_view kVolumeText = "objem je:";
+  static constexpr std::string_view kSurfaceText = "povrch je";
 };
 
 inline constexpr KnownRun kKnownRuns[] = {
@@ -61,7 +72,9 @@ constexpr const KnownRun& KnownRunOf(std::string_view radiusInput) {
   throw "no known run of this radius";
 }
 
-// The worked example: radius 5, 62 bytes on standard output.
+// The worked example: radius 5, 62 bytes on standard output (the number
+// the manual page gives).
 inline constexpr const KnownRun& kWorkedExample = kKnownRuns[0];
+static_assert(kWorkedExample.OutputSize() == 62);
 
 }  // namespace sphere::support

@@ -41,6 +41,7 @@
 #include "app/calculation_internal.h"
 #include "app/constants.h"
 #include "app/program.h"
+#include "app/result_lines.h"
 #include "arithmetic/extended.h"
 #include "arithmetic/fault_record.h"
 #include "console/number_text/digits_internal.h"
@@ -51,8 +52,8 @@
 #include "console/number_text/scale_internal.h"
 #include "console/streams/streams_internal.h"
 #include "console/streams/text_streams.h"
-#include "failure/classes/failures.h"
-#include "failure/handler/handler.h"
+#include "failures/failures.h"
+#include "handler/handler.h"
 #include "platform/platform.h"
 #include "tests/reference/big_integer.h"
 #include "tests/reference/binary_formats.h"
@@ -229,7 +230,7 @@ class Explainer {
   Decimal Normalize(Extended magnitude);
   std::optional<double> Store(const char* name, Extended value);
   Extended Product(const char* name, Extended a, Extended b);
-  std::string Line(const char* label, const char* name, double value, std::int32_t width);
+  std::string Line(const ResultLine& line, const char* name, double value);
   void Digits(Extended scaled, std::int32_t count);
   void Fail(const Failure& failure, const char* where);
 
@@ -239,8 +240,8 @@ class Explainer {
 
 Derived Explainer::Run(std::string_view input) {
   log_ << "standard input: " << input.size() << " bytes, " << Printable(input) << "\n";
-  derived_.out = "zadejte r:";
-  log_ << "\nthe prompt \"zadejte r:\" is written\n";
+  derived_.out = Narrow(kPrompt);
+  log_ << "\nthe prompt \"" << derived_.out << "\" is written\n";
 
   bool rejected = false;
   const std::optional<Extended> read = ReadRadius(input, rejected);
@@ -281,9 +282,9 @@ Derived Explainer::Run(std::string_view input) {
   }
   derived_.surface = *surface;
 
-  derived_.out += Line("polomer:", "Radius", *radius, 7);
-  derived_.out += Line("objem je:", "Volume", *volume, 2);
-  derived_.out += Line("povrch je", "Surface", *surface, 7);
+  derived_.out += Line(kRadiusLine, "Radius", *radius);
+  derived_.out += Line(kVolumeLine, "Volume", *volume);
+  derived_.out += Line(kSurfaceLine, "Surface", *surface);
   log_ << "\nthe pause reads one more line (or the end of input); the run ends with exit code 0\n";
   return derived_;
 }
@@ -577,9 +578,12 @@ void Explainer::Digits(Extended scaled, std::int32_t count) {
   log_ << "    g0 … g" << count << " = " << text.data() << "\n";
 }
 
-std::string Explainer::Line(const char* label, const char* name, double value, std::int32_t width) {
-  log_ << "\nthe line \"" << label << "\" then " << name << " with width " << width
-       << " and 2 decimals\n";
+std::string Explainer::Line(const ResultLine& line, const char* name, double value) {
+  const std::string label = Narrow(line.text);
+  const std::int32_t width = line.width;
+  const std::int32_t decimals = line.decimals;
+  log_ << "\nthe line \"" << label << "\" then " << name << " with width " << width << " and "
+       << decimals << " decimals\n";
   const Extended widened = FromDouble(value);
   log_ << "  the value, widened exactly: " << Show(widened) << "\n";
   if (ExponentOf(widened) == kExtendedMaxExponent) {
@@ -612,28 +616,34 @@ std::string Explainer::Line(const char* label, const char* name, double value, s
           throw std::runtime_error("NormalizeAboveTen differs from NormalizeDecimal");
         }
       }
-      const std::int32_t count = decimal.exponent + 1 + kUsualDecimals;
-      log_ << "  MakeDigits(s, n), n = E + 1 + 2 = " << count << "\n";
+      const std::int32_t count = decimal.exponent + 1 + decimals;
+      log_ << "  MakeDigits(s, n), n = E + 1 + " << decimals << " = " << count << "\n";
       Digits(decimal.scaled, count);
       // The program's usual way to these digits, straight from the exact
       // product, must land on the same ones.
-      const FixedDigits general = ReduceToFixedDigits(magnitude, kUsualDecimals);
-      const FixedDigits usual = ChooseFixedDigits(magnitude, kUsualDecimals);
+      const FixedDigits general = ReduceToFixedDigits(magnitude, decimals);
+      const FixedDigits usual = ChooseFixedDigits(magnitude, decimals);
       if (general.rounded.leading != usual.rounded.leading || general.exponent != usual.exponent ||
           general.exponent != decimal.exponent) {
         throw std::runtime_error("the direct reduction differs from the general one");
       }
-      const DirectDigits direct = DirectReduction(magnitude);
-      log_ << "    the program's usual way, from the exact X = a × 10^(17 − E), the same digits:\n"
-           << (direct.exact ? "    X is clear of a half: D is the integer nearest to X\n"
-                            : "    X lies near a half: D is floor(X) or the next integer; where\n"
-                              "    these round to different digits, the program takes the steps "
-                              "above\n");
+      if (decimals != kUsualDecimals) {
+        log_ << "    the program's usual way serves " << kUsualDecimals
+             << " decimals only: it takes the steps above\n";
+      } else {
+        const DirectDigits direct = DirectReduction(magnitude);
+        log_
+            << "    the program's usual way, from the exact X = a × 10^(17 − E), the same digits:\n"
+            << (direct.exact ? "    X is clear of a half: D is the integer nearest to X\n"
+                             : "    X lies near a half: D is floor(X) or the next integer; where\n"
+                               "    these round to different digits, the program takes the steps "
+                               "above\n");
+      }
     }
   }
-  const FormattedText text = FormatFixed(widened, width, kUsualDecimals);
+  const FormattedText text = FormatFixed(widened, width, decimals);
   log_ << "  text " << Printable(text.View()) << "\n";
-  return std::string(label) + std::string(text.View()) + "\r\n";
+  return label + std::string(text.View()) + "\r\n";
 }
 
 void Explainer::Fail(const Failure& failure, const char* where) {

@@ -17,7 +17,7 @@
 #include "arithmetic/extended.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 #include "tests/support/random_draw.h"
 #include "tests/support/value_text.h"
 #include "tests/support/x87_bridge.h"

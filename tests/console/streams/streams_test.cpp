@@ -9,7 +9,7 @@
 
 #include "console/number_text/number_text.h"
 #include "console/streams/text_streams.h"
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 #include "tests/support/fake_platform.h"
 
 namespace sphere {

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "console/streams/text_streams.h"
-#include "failure/handler/report.h"
+#include "handler/report.h"
 #include "platform/platform.h"
 #include "report_internal.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 #include "platform/platform.h"
 
 namespace sphere {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 
 namespace sphere {
 

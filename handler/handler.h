@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 
 namespace sphere {
 

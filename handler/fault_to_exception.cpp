@@ -1,6 +1,6 @@
 #include <array>
 
-#include "failure/handler/handler.h"
+#include "handler/handler.h"
 
 namespace sphere {
 

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "compiler/compiler.h"
-#include "failure/handler/handler.h"
-#include "failure/handler/report.h"
+#include "handler/handler.h"
+#include "handler/report.h"
 #include "platform/platform.h"
 
 namespace sphere {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "arithmetic/fault_record.h"
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 
 namespace sphere {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "app/program.h"
 #include "console/streams/text_streams.h"
-#include "failure/classes/failures.h"
-#include "failure/handler/handler.h"
-#include "failure/handler/report.h"
+#include "failures/failures.h"
+#include "handler/handler.h"
+#include "handler/report.h"
 #include "tests/support/fake_platform.h"
 
 namespace sphere {

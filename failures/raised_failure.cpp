@@ -1,4 +1,4 @@
-#include "failure/classes/failures.h"
+#include "failures/failures.h"
 
 namespace sphere {
 
