@@ -88,8 +88,14 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # table MSI TABLE: the table's rows, tab-separated, without its three header
-# lines.
-table() { msiinfo export "$1" "$2" 2>/dev/null | tail -n +4 | tr -d '\r'; }
+# lines. (msiinfo writes the streams of a table's binary column, the Icon
+# table's, into a folder named after the table in the working folder: it
+# runs in the scratch folder.)
+table() {
+  local file
+  file=$(realpath "$1")
+  (cd "$scratch" && msiinfo export "$file" "$2" 2>/dev/null) | tail -n +4 | tr -d '\r'
+}
 # expect_row MSI TABLE ROW WHAT: the table holds the row (tab-separated).
 expect_row() {
   table "$1" "$2" | grep -qxF -- "$3" || fail "$4 (table $2 lacks '$3')"
