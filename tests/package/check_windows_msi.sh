@@ -101,6 +101,49 @@ expect_row() {
   table "$1" "$2" | grep -qxF -- "$3" || fail "$4 (table $2 lacks '$3')"
 }
 
+# The installer's icon: what file(1) makes of it, two images of 16x16 and
+# 32x32 pixels at 32 bits, and each image as Windows reads it: its entry's
+# size and offset, its header (the height counts the mask's rows too), the
+# pixels and the mask with its rows padded to four bytes, one image after
+# the other to the file's end; round, the corners transparent and the
+# centre opaque.
+check_icon() {
+  local icon=$scratch/sphere.ico kind
+  msiinfo extract "$msi" Icon.sphere.ico >"$icon"
+  kind=$(file -b "$icon")
+  [ "$kind" = "MS Windows icon resource - 2 icons, 16x16, 32 bits/pixel, 32x32, 32 bits/pixel" ] ||
+    fail "the icon is '$kind'"
+  # u16/u32 OFFSET: the little-endian number there.
+  u16() { od -An -tu2 -j "$1" -N 2 --endian=little "$icon" | tr -d ' '; }
+  u32() { od -An -tu4 -j "$1" -N 4 --endian=little "$icon" | tr -d ' '; }
+  alpha() { od -An -tu1 -j "$1" -N 1 "$icon" | tr -d ' '; }
+  local next=38 entry size bytes offset header
+  for entry in 0 1; do
+    size=$((16 << entry))
+    bytes=$(u32 $((6 + 16 * entry + 8)))
+    offset=$(u32 $((6 + 16 * entry + 12)))
+    [ "$offset" = "$next" ] || fail "icon image $size: at $offset, expected $next"
+    local words=$(((size + 31) / 32)) mask_row
+    mask_row=$((words * 4))
+    [ "$bytes" = $((40 + size * size * 4 + mask_row * size)) ] ||
+      fail "icon image $size: $bytes bytes"
+    header="$(u32 "$offset") $(u32 $((offset + 4))) $(u32 $((offset + 8))) $(u16 $((offset + 12)))"
+    header+=" $(u16 $((offset + 14))) $(u32 $((offset + 16))) $(u32 $((offset + 20)))"
+    [ "$header" = "40 $size $((2 * size)) 1 32 0 $((bytes - 40))" ] ||
+      fail "icon image $size: header '$header'"
+    local pixels=$((offset + 40)) row=$((size * 4)) last=$((size - 1))
+    local corners
+    corners="$(alpha $((pixels + 3))) $(alpha $((pixels + last * 4 + 3)))"
+    corners+=" $(alpha $((pixels + last * row + 3))) $(alpha $((pixels + last * row + last * 4 + 3)))"
+    [ "$corners" = "0 0 0 0" ] || fail "icon image $size: the corners' alpha is '$corners'"
+    local half=$((size / 2))
+    [ "$(alpha $((pixels + half * row + half * 4 + 3)))" = 255 ] ||
+      fail "icon image $size: the centre is not opaque"
+    next=$((offset + bytes))
+  done
+  [ "$(stat -c %s "$icon")" = "$next" ] || fail "the icon holds $(stat -c %s "$icon") bytes, expected $next"
+}
+
 check_tables() {
   local upgrade_code folder template
   if [ "$arch" = win64 ]; then
@@ -132,10 +175,7 @@ check_tables() {
     grep -qP "^StartMenuShortcut\tProgramMenuFolder\t\Q$product\E\tProgram\t\[#sphere\.exe\]\t[^\t]*\t[^\t]+\t\tsphere\.ico\t0\t" ||
     fail "no Start-menu shortcut '$product' to the program, with a description and the icon"
   expect_row "$msi" Icon "sphere.ico${tab}Icon.sphere.ico" "the icon"
-  local icon
-  icon=$(msiinfo extract "$msi" Icon.sphere.ico | file -b -)
-  [ "$icon" = "MS Windows icon resource - 2 icons, 16x16, 32 bits/pixel, 32x32, 32 bits/pixel" ] ||
-    fail "the icon is '$icon'"
+  check_icon
   expect_row "$msi" Property "ARPPRODUCTICON${tab}sphere.ico" "the icon in the list of programs"
   expect_row "$msi" Property "ARPNOMODIFY${tab}1" "no Change in the list of programs"
   expect_row "$msi" Property "ARPNOREPAIR${tab}1" "no Repair in the list of programs"
