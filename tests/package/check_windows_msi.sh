@@ -16,12 +16,13 @@
 #       the installer under Wine, in the Wine session that the caller has
 #       started (tools/cross/wine-session.sh: WINEPREFIX, WINELOADER and
 #       WINESERVER set). "once": silent install, the files in place, the
-#       program run from there with the worked example, the system PATH
-#       entry, silent removal leaving nothing. "upgrade": silent install, the
-#       files in place, one entry in the list of installed programs (its
-#       name, version, publisher, icon, help link and install folder, no
-#       Change or Repair), one PATH entry, the Start-menu entry, and `sphere`
-#       found on PATH from a new
+#       entry in the list of installed programs and the Start-menu entry (as
+#       below), the program run from there with the worked example, the
+#       system PATH entry, silent removal leaving nothing. "upgrade": silent
+#       install, the files in place, one entry in the list of installed
+#       programs (its name, version, publisher, icon, help link and install
+#       folder, no Change or Repair), one PATH entry, the Start-menu entry
+#       (its name, target and icon), and `sphere` found on PATH from a new
 #       cmd once the server has restarted, with the worked example's bytes;
 #       then a newer version (built here from the same files, its patch
 #       number one higher and its README marked) installed over it: the
@@ -101,27 +102,33 @@ expect_row() {
   table "$1" "$2" | grep -qxF -- "$3" || fail "$4 (table $2 lacks '$3')"
 }
 
-# The installer's icon: what file(1) makes of it, two images of 16x16 and
-# 32x32 pixels at 32 bits, and each image as Windows reads it: its entry's
-# size and offset, its header (the height counts the mask's rows too), the
-# pixels and the mask with its rows padded to four bytes, one image after
-# the other to the file's end; round, the corners transparent and the
-# centre opaque.
+# The installer's icon as Windows reads it: an icon directory (not a
+# cursor's) of two images, 16x16 and 32x32 pixels at 32 bits; each image's
+# entry, its size and offset, its header (the height counts the mask's rows
+# too), the pixels and the mask with its rows padded to four bytes, one
+# image after the other to the file's end; round, the corners transparent
+# and the centre opaque.
 check_icon() {
-  local icon=$scratch/sphere.ico kind
+  local icon=$scratch/sphere.ico
   msiinfo extract "$msi" Icon.sphere.ico >"$icon"
-  kind=$(file -b "$icon")
-  [ "$kind" = "MS Windows icon resource - 2 icons, 16x16, 32 bits/pixel, 32x32, 32 bits/pixel" ] ||
-    fail "the icon is '$kind'"
-  # u16/u32 OFFSET: the little-endian number there.
+  # u8/u16/u32 OFFSET: the little-endian number there.
+  u8() { od -An -tu1 -j "$1" -N 1 "$icon" | tr -d ' '; }
   u16() { od -An -tu2 -j "$1" -N 2 --endian=little "$icon" | tr -d ' '; }
   u32() { od -An -tu4 -j "$1" -N 4 --endian=little "$icon" | tr -d ' '; }
-  alpha() { od -An -tu1 -j "$1" -N 1 "$icon" | tr -d ' '; }
+  alpha() { u8 "$1"; }
+  local directory
+  directory="$(u16 0) $(u16 2) $(u16 4)"
+  [ "$directory" = "0 1 2" ] || fail "the icon's directory: '$directory', expected two icons"
   local next=38 entry size bytes offset header
   for entry in 0 1; do
     size=$((16 << entry))
-    bytes=$(u32 $((6 + 16 * entry + 8)))
-    offset=$(u32 $((6 + 16 * entry + 12)))
+    local at=$((6 + 16 * entry)) described
+    described="$(u8 "$at") $(u8 $((at + 1))) $(u8 $((at + 2))) $(u8 $((at + 3)))"
+    described+=" $(u16 $((at + 4))) $(u16 $((at + 6)))"
+    [ "$described" = "$size $size 0 0 1 32" ] ||
+      fail "the icon's entry $entry: '$described', expected ${size}x$size, 1 plane, 32 bits"
+    bytes=$(u32 $((at + 8)))
+    offset=$(u32 $((at + 12)))
     [ "$offset" = "$next" ] || fail "icon image $size: at $offset, expected $next"
     local words=$(((size + 31) / 32)) mask_row
     mask_row=$((words * 4))
