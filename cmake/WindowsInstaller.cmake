@@ -80,12 +80,14 @@ if(SPHERE_MSI_ARCH STREQUAL "win64")
   set(_sphere_template "x64;1033")
   set(_sphere_program_files ProgramFiles64Folder)
   set(_sphere_win64 yes)
+  set(_sphere_product_name "sphere (64-bit)")
 elseif(SPHERE_MSI_ARCH STREQUAL "win32")
   set(_sphere_upgrade_code A4084144-1024-494C-ACE6-71AF7816814B)
   set(_sphere_wixl_arch x86)
   set(_sphere_template "Intel;1033")
   set(_sphere_program_files ProgramFilesFolder)
   set(_sphere_win64 no)
+  set(_sphere_product_name "sphere (32-bit)")
 else()
   message(FATAL_ERROR "WindowsInstaller.cmake: no installer for '${SPHERE_MSI_ARCH}' "
                       "(win64 or win32)")
@@ -112,6 +114,12 @@ foreach(_sphere_file ${_sphere_files})
   file(SHA256 ${_sphere_work}/${_sphere_file} _sphere_hash)
   string(APPEND _sphere_package_name " ${_sphere_file} ${_sphere_hash}")
 endforeach()
+# The icon of the list of installed programs and of the Start-menu entry,
+# drawn into the folder where wixl finds it; it is packaged as the files are.
+include(${CMAKE_CURRENT_LIST_DIR}/SphereIcon.cmake)
+sphere_write_icon(${_sphere_work}/sphere.ico)
+file(SHA256 ${_sphere_work}/sphere.ico _sphere_hash)
+string(APPEND _sphere_package_name " sphere.ico ${_sphere_hash}")
 string(UUID _sphere_package_code NAMESPACE ${_sphere_namespace} NAME "${_sphere_package_name}"
        TYPE SHA1 UPPER)
 
@@ -119,6 +127,7 @@ set(_sphere_clock "")
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(_sphere_epoch $ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND touch -d @${_sphere_epoch} ${_sphere_work}/bin ${_sphere_work}
+                          ${_sphere_work}/sphere.ico
                   COMMAND_ERROR_IS_FATAL ANY)
   foreach(_sphere_file ${_sphere_files})
     execute_process(COMMAND touch -d @${_sphere_epoch} ${_sphere_work}/${_sphere_file}
@@ -138,6 +147,7 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 LC_ALL=C ${_sphere_clock}
           ${SPHERE_WIXL} -a ${_sphere_wixl_arch} -o ${_sphere_output}
           -D Version=${SPHERE_MSI_VERSION}
+          "-D" "ProductName=${_sphere_product_name}"
           "-D" "Manufacturer=${_sphere_manufacturer}"
           -D UpgradeCode=${_sphere_upgrade_code}
           -D ProductCode=${_sphere_product_code}
@@ -165,7 +175,7 @@ execute_process(
           -q "${_sphere_environment_table}" -q "${_sphere_path_entry}"
           -q "${_sphere_remove_action}" -q "${_sphere_write_action}"
           -q "${_sphere_shortcut_target}"
-          -s sphere "${_sphere_manufacturer}" "${_sphere_template}" "{${_sphere_package_code}}"
+          -s "${_sphere_product_name}" "${_sphere_manufacturer}" "${_sphere_template}" "{${_sphere_package_code}}"
   RESULT_VARIABLE _sphere_result ERROR_VARIABLE _sphere_errors)
 if(NOT _sphere_result EQUAL 0)
   file(REMOVE ${_sphere_output})

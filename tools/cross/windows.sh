@@ -23,8 +23,15 @@
 #           pipes, the exact model, the run on a terminal and the run under winedbg; then its
 #           installer once: install, run, remove
 #           (tests/package/check_windows_msi.sh ... once)
+#   both        once both stages have run: the two installers side by side
+#               in a fresh 64-bit prefix, as on 64-bit Windows, both orders:
+#               each installed beside the other, the later one removed, the
+#               other still whole (its files, Start-menu entry, entry in the
+#               list of installed programs, PATH entry) and its program run
+#               (tests/package/check_windows_msi.sh side-by-side)
 #
-# Each stage's time is printed at its end, and the installer's part of it.
+# Each stage's time is printed at its end, and the installer's part of it;
+# the side-by-side check prints its own.
 #
 # Usage: tools/cross/windows.sh [win64|win32...]   (default: both)
 # Run by tools/cross-test.sh; installs nothing (tools/install-cross.sh).
@@ -269,6 +276,26 @@ win32_target() {
   echo "win32: $(($(date +%s) - started)) s"
 }
 
+# The two installers side by side in a 64-bit prefix of their own, once both
+# stages have made them.
+both_installers() {
+  local started msi64 msi32
+  started=$(date +%s)
+  msi64=$(preset_dir win64)/sphere-$version-win64.msi
+  msi32=$(preset_dir win32)/sphere-$version-win32.msi
+  step "both Windows installers side by side under Wine, both orders: each removed beside the other"
+  if [ ! -f "$msi64" ] || [ ! -f "$msi32" ]; then
+    echo "both: the stages did not make both installers ($msi64, $msi32)"
+    failed+=("installers side by side")
+    return
+  fi
+  start_wine win64 "$(target_runner win64)"
+  tests/package/check_windows_msi.sh side-by-side "$msi64" "$msi32" "$version" ||
+    failed+=("installers side by side")
+  stop_wine
+  echo "both: $(($(date +%s) - started)) s"
+}
+
 # The Windows targets of the table (cmake/targets.txt); each has its stage
 # above, NAME_target.
 known=$(targets system=windows)
@@ -286,4 +313,7 @@ native_e2e
 for target in "${targets[@]}"; do
   "${target}_target"
 done
+if printf '%s\n' "${targets[@]}" | grep -qx win64 && printf '%s\n' "${targets[@]}" | grep -qx win32; then
+  both_installers
+fi
 finish "cross/windows ${targets[*]}" "$started"
