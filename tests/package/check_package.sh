@@ -2,7 +2,9 @@
 # Checks of the Debian package and the manual page, one per CTest test:
 #
 #   check_package.sh build    BUILD_DIR OUT_DIR   makes OUT_DIR/*.deb with CPack
-#   check_package.sh fields   OUT_DIR VERSION     the control fields
+#   check_package.sh fields   OUT_DIR VERSION     the control fields (Built-Using: the
+#                                                 source packages of the static libraries
+#                                                 that SPHERE_CXX, by default c++, links)
 #   check_package.sh files    OUT_DIR             the file list, owners and modes
 #   check_package.sh run      OUT_DIR MAN_PAGE KNOWN_RUN
 #                                                 unpacks into a scratch root and runs
@@ -87,7 +89,8 @@ case "$mode" in
     # Every field the control file holds, by name: no Depends or any other
     # relation, since the program is linked statically.
     fields=$(dpkg-deb -f "$package" | sed -n 's/^\([A-Za-z-]*\):.*/\1/p' | sort | tr '\n' ' ')
-    expected="Architecture Description Installed-Size Maintainer Package Priority Section Version "
+    expected="Architecture Built-Using Description Installed-Size Maintainer Package Priority"
+    expected+=" Section Source Version "
     [ "$fields" = "$expected" ] || fail "fields: got '$fields', expected '$expected'"
     check_field() {
       local got
@@ -98,6 +101,22 @@ case "$mode" in
     check_field Version "$version"
     check_field Section utils
     check_field Priority optional
+    check_field Source sphere
+    # Built-Using names the source package of each static library that the
+    # compiler that built the program (SPHERE_CXX, by default c++) links
+    # into it, at the version installed here, and nothing else.
+    expected_sources=$(
+      for archive in libc.a libstdc++.a libgcc.a libgcc_eh.a; do
+        path=$(${SPHERE_CXX:-c++} -print-file-name=$archive)
+        [ -f "$path" ] || fail "the compiler finds no $archive"
+        owner=$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")") ||
+          fail "no package owns $path"
+        dpkg-query -W -f='${source:Package} (= ${source:Version})\n' "${owner%%: *}"
+      done | sort -u)
+    got_sources=$(dpkg-deb -f "$package" Built-Using | sed 's/, /\n/g' | sort)
+    [ "$got_sources" = "$expected_sources" ] ||
+      fail "Built-Using: got '$(tr '\n' ';' <<<"$got_sources")'," \
+        "expected '$(tr '\n' ';' <<<"$expected_sources")'"
     # The architecture is that of the program inside, read from its ELF header.
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
