@@ -70,14 +70,24 @@ else()
   endif()
   install(FILES ${SPHERE_MAN_PAGE}${_sphere_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # The copyright note with the full texts of the licences of what is linked
-  # into the program (doc/licenses/, verbatim copies, which their licences
-  # allow): each line of a text indented by one blank and each empty line
+  # into the program (the project's LICENSE, and doc/licenses/: verbatim
+  # copies, which their licences allow): each line of a text indented by one blank and each empty line
   # (or one that holds only a form feed) written " .", as the copyright
   # format has them, in place of its line " @SPHERE_LICENSE_<name>@".
   file(READ ${PROJECT_SOURCE_DIR}/doc/copyright _sphere_copyright)
   string(ASCII 12 _sphere_form_feed)
-  foreach(_sphere_licence LGPL-2.1 GPL-3 GCC-exception-3.1)
-    file(READ ${PROJECT_SOURCE_DIR}/doc/licenses/${_sphere_licence} _sphere_text)
+  foreach(_sphere_licence Expat LGPL-2.1 GPL-3 GCC-exception-3.1)
+    if(_sphere_licence STREQUAL "Expat")
+      # The project's own: LICENSE from its permission notice on.
+      file(READ ${PROJECT_SOURCE_DIR}/LICENSE _sphere_text)
+      string(FIND "${_sphere_text}" "Permission is hereby granted" _sphere_notice)
+      if(_sphere_notice LESS 0)
+        message(FATAL_ERROR "LICENSE holds no permission notice")
+      endif()
+      string(SUBSTRING "${_sphere_text}" ${_sphere_notice} -1 _sphere_text)
+    else()
+      file(READ ${PROJECT_SOURCE_DIR}/doc/licenses/${_sphere_licence} _sphere_text)
+    endif()
     string(REGEX REPLACE "[ \t${_sphere_form_feed}\r]+\n" "\n" _sphere_text "${_sphere_text}")
     string(REGEX REPLACE "^\n+" "" _sphere_text "${_sphere_text}")
     string(REGEX REPLACE "\n+$" "" _sphere_text "${_sphere_text}")
@@ -99,7 +109,8 @@ else()
     file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright "${_sphere_copyright}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/doc/copyright ${PROJECT_SOURCE_DIR}/doc/licenses/LGPL-2.1
+               ${PROJECT_SOURCE_DIR}/doc/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+               ${PROJECT_SOURCE_DIR}/doc/licenses/LGPL-2.1
                ${PROJECT_SOURCE_DIR}/doc/licenses/GPL-3
                ${PROJECT_SOURCE_DIR}/doc/licenses/GCC-exception-3.1)
   install(FILES ${PROJECT_BINARY_DIR}/doc/changelog${_sphere_suffix} ${PROJECT_BINARY_DIR}/doc/copyright
