@@ -204,6 +204,9 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     top=$(zcat "$root/usr/share/doc/sphere/changelog.gz" | head -1)
     [[ "$top" == "sphere ($version) "* ]] ||
       fail "the change log's newest entry is '$top', not version $version"
+    # The change log is the build's copy of doc/changelog, beside the page.
+    zcat "$root/usr/share/doc/sphere/changelog.gz" | cmp -s - "$(dirname "$man_page")/changelog" ||
+      fail "the packaged change log differs from $(dirname "$man_page")/changelog"
     echo "installed program, manual page and change log as expected"
     ;;
 
