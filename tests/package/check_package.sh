@@ -14,6 +14,10 @@
 #   check_package.sh lintian  OUT_DIR             no lintian tag but the overrides (skipped
 #                                                 without lintian)
 #   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
+#   check_package.sh removal  README BUILD_DIR    the README's installation into a prefix
+#                                                 and its removal line, run as they stand
+#                                                 with BUILD_DIR as build-release and a
+#                                                 home whose path holds a blank
 #
 # SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build,
 # and KNOWN_RUN (tests/support/known_run.cpp, of the same build) unless
@@ -284,6 +288,47 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     wide=$(groff -man -Tascii -rLL=78n -P-cbou "$page" 2>&1 | awk 'length > 80')
     [ -z "$wide" ] || fail "lines wider than 80 columns: $wide"
     echo "manual page: no warning, no line over 80 columns"
+    ;;
+
+  removal)
+    readme=$1 build=$2
+    # The two lines of the README's installation into a prefix: the
+    # installation and the removal after it.
+    install_line=$(grep -m1 '^cmake --install build-release --strip --prefix ~/.local$' "$readme") ||
+      fail "no installation into ~/.local in $readme"
+    removal_line=$(sed -n '/^cmake --install build-release --strip --prefix ~\/.local$/,/^```$/p' \
+      "$readme" | grep -m1 'install_manifest\.txt') || fail "no removal line in $readme"
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    ln -s "$(cd "$build" && pwd)" "$scratch/build-release"
+    # The home, and so the prefix ~/.local, holds a blank; beside them a file
+    # named as the path's part before the blank, another in the home, and a
+    # program of another package in the prefix's bin/.
+    home="$scratch/X/my dir"
+    mkdir -p "$home/.local/bin"
+    echo decoy >"$scratch/X/my"
+    echo profile >"$home/.profile"
+    echo other >"$home/.local/bin/other"
+    (cd "$scratch" && HOME=$home sh -c "$install_line") >"$scratch/install.log" 2>&1 ||
+      { cat "$scratch/install.log" >&2; fail "the installation: $install_line"; }
+    manifest=$scratch/build-release/install_manifest.txt
+    installed=$(grep -c . "$manifest")
+    [ "$installed" -ge 4 ] && [ -x "$home/.local/bin/sphere" ] ||
+      fail "installed: $(tr '\n' ' ' <"$manifest")"
+    (cd "$scratch" && HOME=$home sh -c "$removal_line") || fail "the removal: $removal_line"
+    while IFS= read -r path || [ -n "$path" ]; do
+      [ ! -e "$path" ] || fail "left after the removal: $path"
+    done <"$manifest"
+    [ "$(cat "$scratch/X/my")" = decoy ] && [ "$(cat "$home/.profile")" = profile ] &&
+      [ "$(cat "$home/.local/bin/other")" = other ] ||
+      fail "the removal took a file it did not install: $(cd "$scratch" && find X | sort | tr '\n' ' ')"
+    empty=$(find "$scratch" -type d -empty)
+    [ -z "$empty" ] || fail "the removal left empty folders: $empty"
+    left=$(cd "$scratch" && find X | sort | tr '\n' ' ')
+    [ "$left" = "X X/my X/my dir X/my dir/.local X/my dir/.local/bin X/my dir/.local/bin/other X/my dir/.profile " ] ||
+      fail "after the removal: $left"
+    echo "the README's removal took the $installed files it installed into '$home/.local'" \
+      "and the folders they left empty, and nothing else"
     ;;
 
   *)
