@@ -150,19 +150,20 @@ targets_release_check() {
   }
   # The newest entry, its lines joined.
   entry=$(sed -n '2,/^ -- /p' "$targets_root/doc/changelog" | sed '$d' | tr -s ' \n' '  ')
+  oneline() { tr '\n' ' ' <<<"$1" | sed 's/ $//'; }
   between() { sed -n "s/.*$1\\([^;.]*\\)[;.].*/\\1/p" <<<"$entry"; }
   expected=$(targets | while read -r name; do
     [ "$(target_field "$name" deb)" = - ] || target_field "$name" deb
   done)
   got=$(targets_words "$(between 'Debian packages (\.deb) for ')")
   [ "$got" = "$expected" ] ||
-    complain "doc/changelog names .deb packages for '$(echo $got)', the table '$(echo $expected)'"
+    complain "doc/changelog names .deb packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
   expected=$(targets | while read -r name; do
     [ "$(target_field "$name" rpm)" = - ] || target_field "$name" rpm
   done)
   got=$(targets_words "$(between 'RPM packages (\.rpm) for ')")
   [ "$got" = "$expected" ] ||
-    complain "doc/changelog names .rpm packages for '$(echo $got)', the table '$(echo $expected)'"
+    complain "doc/changelog names .rpm packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
   for name in $(targets system=linux deb=-); do
     [[ "$entry" == *"($name) built and tested, without a package"* ]] ||
       complain "doc/changelog does not name $name as built and tested without a package"
@@ -170,7 +171,7 @@ targets_release_check() {
   expected=$(targets system=windows)
   got=$(targets_words "$(between 'installers (\.msi) and zips for ')" | sed 's/ (.*//')
   [ "$got" = "$expected" ] ||
-    complain "doc/changelog names Windows installers for '$(echo $got)', the table '$(echo $expected)'"
+    complain "doc/changelog names Windows installers for '$(oneline "$got")', the table '$(oneline "$expected")'"
 
   # The README's platform table, a row a target.
   local rows=() i=0

@@ -93,10 +93,11 @@ has() {
       ;;
     "stack-clash probes")
       local probes frames
-      probes=$(count_own $'\t''or[q]? +\$0x0,(0x[0-9a-f]+)?\(%rsp\)')
+      local tab=$'\t'
+      probes=$(count_own "${tab}or[q]? +[\$]0x0,(0x[0-9a-f]+)?[(]%rsp[)]")
       # A fixed frame of a page (0x1000) or more, or one of a size that is
       # known only at run time.
-      frames=$(count_own $'\t''sub +(\$0x[0-9a-f]{4,}|%[a-z0-9]+),%rsp')
+      frames=$(count_own "${tab}sub +([\$]0x[0-9a-f]{4,}|%[a-z0-9]+),%rsp")
       echo "$probes probes and $frames frames of a page or more (or of a run-time size) in its own code"
       [ "$probes" -gt 0 ] && return 0
       [ "$frames" -eq 0 ] || return 2

@@ -313,15 +313,17 @@ drwxr-xr-x root/root ./usr/share/man/man1/
       { cat "$scratch/install.log" >&2; fail "the installation: $install_line"; }
     manifest=$scratch/build-release/install_manifest.txt
     installed=$(grep -c . "$manifest")
-    [ "$installed" -ge 4 ] && [ -x "$home/.local/bin/sphere" ] ||
+    if [ "$installed" -lt 4 ] || [ ! -x "$home/.local/bin/sphere" ]; then
       fail "installed: $(tr '\n' ' ' <"$manifest")"
+    fi
     (cd "$scratch" && HOME=$home sh -c "$removal_line") || fail "the removal: $removal_line"
     while IFS= read -r path || [ -n "$path" ]; do
       [ ! -e "$path" ] || fail "left after the removal: $path"
     done <"$manifest"
-    [ "$(cat "$scratch/X/my")" = decoy ] && [ "$(cat "$home/.profile")" = profile ] &&
-      [ "$(cat "$home/.local/bin/other")" = other ] ||
+    if [ "$(cat "$scratch/X/my")" != decoy ] || [ "$(cat "$home/.profile")" != profile ] ||
+      [ "$(cat "$home/.local/bin/other")" != other ]; then
       fail "the removal took a file it did not install: $(cd "$scratch" && find X | sort | tr '\n' ' ')"
+    fi
     empty=$(find "$scratch" -type d -empty)
     [ -z "$empty" ] || fail "the removal left empty folders: $empty"
     left=$(cd "$scratch" && find X | sort | tr '\n' ' ')
