@@ -9,7 +9,9 @@
 #   check_package.sh run      OUT_DIR MAN_PAGE KNOWN_RUN
 #                                                 unpacks into a scratch root and runs
 #                                                 the installed program on the worked
-#                                                 example that KNOWN_RUN prints
+#                                                 example that KNOWN_RUN prints; the
+#                                                 manual page, the licence texts of the
+#                                                 copyright file and the change log
 #   check_package.sh hardened OUT_DIR             the installed program's ELF hardening
 #   check_package.sh lintian  OUT_DIR             no lintian tag but the overrides (skipped
 #                                                 without lintian)
@@ -208,10 +210,20 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     top=$(zcat "$root/usr/share/doc/sphere/changelog.gz" | head -1)
     [[ "$top" == "sphere ($version) "* ]] ||
       fail "the change log's newest entry is '$top', not version $version"
+    # The copyright file holds, word for word, the full text of each licence
+    # of doc/licenses/ (its lines indented by one blank, an empty line
+    # written " ."; blanks and form feeds at the ends of lines aside).
+    copyright=$(sed -e 's/^ //' -e 's/^\.$//' -e 's/[[:space:]]*$//' \
+      "$root/usr/share/doc/sphere/copyright")
+    for licence in "$(dirname "$0")"/../../doc/licenses/*; do
+      text=$(sed -e 's/[[:space:]]*$//' "$licence" | sed '/./,$!d')
+      [[ "$copyright" == *"$text"* ]] ||
+        fail "the copyright file does not hold the text of $(basename "$licence")"
+    done
     # The change log is the build's copy of doc/changelog, beside the page.
     zcat "$root/usr/share/doc/sphere/changelog.gz" | cmp -s - "$(dirname "$man_page")/changelog" ||
       fail "the packaged change log differs from $(dirname "$man_page")/changelog"
-    echo "installed program, manual page and change log as expected"
+    echo "installed program, manual page, licence texts and change log as expected"
     ;;
 
   hardened)
