@@ -9,7 +9,11 @@
 #                              checks need the optimiser's object sizes)
 #   -fstack-clash-protection   stack probes, so a large frame cannot jump over
 #                              the guard page
-#   -fcf-protection            the x86 control-flow markers (IBT, shadow stack)
+#   -fcf-protection            the x86 control-flow markers (IBT, shadow stack);
+#                              in force only where every object linked in
+#                              carries them, which Debian 12's static C
+#                              library's do not (the README's list, which
+#                              Package.HardeningClaims reads from the program)
 #   -z relro -z now            ELF programs: the relocations are all resolved
 #                              at start-up and their tables made read-only
 #

@@ -69,7 +69,51 @@ else()
     set(_sphere_suffix "")
   endif()
   install(FILES ${SPHERE_MAN_PAGE}${_sphere_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_BINARY_DIR}/doc/changelog${_sphere_suffix} ${PROJECT_SOURCE_DIR}/doc/copyright
+  # The copyright note with the full texts of the licences of what is linked
+  # into the program (the project's LICENSE, and doc/licenses/: verbatim
+  # copies, which their licences allow): each line of a text indented by one blank and each empty line
+  # (or one that holds only a form feed) written " .", as the copyright
+  # format has them, in place of its line " @SPHERE_LICENSE_<name>@".
+  file(READ ${PROJECT_SOURCE_DIR}/doc/copyright _sphere_copyright)
+  string(ASCII 12 _sphere_form_feed)
+  foreach(_sphere_licence Expat LGPL-2.1 GPL-3 GCC-exception-3.1)
+    if(_sphere_licence STREQUAL "Expat")
+      # The project's own: LICENSE from its permission notice on.
+      file(READ ${PROJECT_SOURCE_DIR}/LICENSE _sphere_text)
+      string(FIND "${_sphere_text}" "Permission is hereby granted" _sphere_notice)
+      if(_sphere_notice LESS 0)
+        message(FATAL_ERROR "LICENSE holds no permission notice")
+      endif()
+      string(SUBSTRING "${_sphere_text}" ${_sphere_notice} -1 _sphere_text)
+    else()
+      file(READ ${PROJECT_SOURCE_DIR}/doc/licenses/${_sphere_licence} _sphere_text)
+    endif()
+    string(REGEX REPLACE "[ \t${_sphere_form_feed}\r]+\n" "\n" _sphere_text "${_sphere_text}")
+    string(REGEX REPLACE "^\n+" "" _sphere_text "${_sphere_text}")
+    string(REGEX REPLACE "\n+$" "" _sphere_text "${_sphere_text}")
+    string(REPLACE "\n\n" "\n.\n" _sphere_text "${_sphere_text}")
+    string(REPLACE "\n\n" "\n.\n" _sphere_text "${_sphere_text}")
+    string(REPLACE "\n" "\n " _sphere_text " ${_sphere_text}")
+    string(REPLACE " @SPHERE_LICENSE_${_sphere_licence}@" "${_sphere_text}" _sphere_copyright
+           "${_sphere_copyright}")
+  endforeach()
+  if(_sphere_copyright MATCHES "@SPHERE_LICENSE_")
+    message(FATAL_ERROR "doc/copyright names a licence text that doc/licenses/ does not hold")
+  endif()
+  # Written only when it changes, so that a new configure run leaves it be.
+  set(_sphere_written "")
+  if(EXISTS ${PROJECT_BINARY_DIR}/doc/copyright)
+    file(READ ${PROJECT_BINARY_DIR}/doc/copyright _sphere_written)
+  endif()
+  if(NOT _sphere_written STREQUAL _sphere_copyright)
+    file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright "${_sphere_copyright}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/doc/copyright ${PROJECT_SOURCE_DIR}/LICENSE
+               ${PROJECT_SOURCE_DIR}/doc/licenses/LGPL-2.1
+               ${PROJECT_SOURCE_DIR}/doc/licenses/GPL-3
+               ${PROJECT_SOURCE_DIR}/doc/licenses/GCC-exception-3.1)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/changelog${_sphere_suffix} ${PROJECT_BINARY_DIR}/doc/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Lintian's overrides belong in the Debian package only: a component of
   # their own that a plain cmake --install leaves out.
@@ -132,6 +176,69 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
   # The archive's member modes, whatever the umask.
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebMemberModes.cmake)
+
+  # Built-Using: the source packages whose code the static link copies into
+  # the program (Debian Policy 7.8), at the versions installed on the build
+  # machine: those of the C library and of GCC's run-time libraries, found
+  # where the compiler finds them (libc6-dev: glibc; libstdc++-12-dev and
+  # libgcc-12-dev: gcc-12; for a cross compiler libc6-dev-arm64-cross:
+  # cross-toolchain-base, and gcc-12-cross).
+  find_program(SPHERE_DPKG_QUERY dpkg-query)
+  set(_sphere_built_using "")
+  set(_sphere_built_using_missing "dpkg-query not found")
+  if(SPHERE_DPKG_QUERY)
+    set(_sphere_built_using_missing "")
+    foreach(_sphere_archive libc.a libstdc++.a libgcc.a libgcc_eh.a)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_sphere_archive}
+                      OUTPUT_VARIABLE _sphere_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT IS_ABSOLUTE "${_sphere_path}" OR NOT EXISTS "${_sphere_path}")
+        set(_sphere_built_using_missing "the compiler finds no ${_sphere_archive}")
+        break()
+      endif()
+      # dpkg knows a file by the path its package installed it under, which
+      # may go through a symbolic link (/lib -> usr/lib): the path as the
+      # compiler gives it, then its real path.
+      file(REAL_PATH "${_sphere_path}" _sphere_real_path)
+      set(_sphere_owner "")
+      foreach(_sphere_candidate IN ITEMS "${_sphere_path}" "${_sphere_real_path}")
+        execute_process(COMMAND ${SPHERE_DPKG_QUERY} --search "${_sphere_candidate}"
+                        OUTPUT_VARIABLE _sphere_owner ERROR_QUIET
+                        RESULT_VARIABLE _sphere_result OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(_sphere_result EQUAL 0)
+          break()
+        endif()
+        set(_sphere_owner "")
+      endforeach()
+      # "libc6-dev:amd64: /usr/lib/x86_64-linux-gnu/libc.a": one owner.
+      if(NOT _sphere_owner MATCHES "^([^ ,:]+)(:[^ ,:]+)?: [^\n]*$")
+        set(_sphere_built_using_missing "no one package owns ${_sphere_path}")
+        break()
+      endif()
+      execute_process(COMMAND ${SPHERE_DPKG_QUERY} --show
+                              "--showformat=\${source:Package} (= \${source:Version})"
+                              "${CMAKE_MATCH_1}${CMAKE_MATCH_2}"
+                      OUTPUT_VARIABLE _sphere_source RESULT_VARIABLE _sphere_result
+                      OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT _sphere_result EQUAL 0 OR NOT _sphere_source MATCHES "^[a-z0-9][a-z0-9.+-]+ \\(= [^ ()]+\\)$")
+        set(_sphere_built_using_missing "no source package known for ${CMAKE_MATCH_1}")
+        break()
+      endif()
+      if(NOT _sphere_source IN_LIST _sphere_built_using)
+        list(APPEND _sphere_built_using "${_sphere_source}")
+      endif()
+    endforeach()
+  endif()
+  if(_sphere_built_using_missing STREQUAL "")
+    list(JOIN _sphere_built_using ", " _sphere_built_using)
+    message(STATUS "Debian package: Built-Using: ${_sphere_built_using}")
+    # CPack writes no Built-Using field of its own. It writes the Source
+    # field as it is given, on a line of its own: the field goes in on the
+    # line after it. The source package's name is the package's own. (The
+    # package tests read both fields back.)
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "sphere\nBuilt-Using: ${_sphere_built_using}")
+  else()
+    message(WARNING "The Debian package names no Built-Using: ${_sphere_built_using_missing}")
+  endif()
 
   # The architecture is the target's, not that of the machine that runs
   # CPack: a cross build for aarch64 gives an arm64 package. The toolchain

@@ -44,6 +44,11 @@ set(CPACK_PACKAGE_RELOCATABLE OFF)
 # The folders of the file system that the package installs into but does
 # not own, beside those that CPack leaves out of its list by itself.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+# The copyright file, which holds the full text of every licence of the
+# package (the project's LICENSE among them), is its licence file: rpm
+# installs it even where the documentation is left out (rpm --excludedocs,
+# as container images install), beside the program.
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/sphere/copyright")
 # In place of rpmbuild's steps after the installation into the build root:
 # the times of the files made SOURCE_DATE_EPOCH (cmake/RpmFileTimes.sh).
 set(CPACK_RPM_SPEC_INSTALL_POST "/bin/sh ${PROJECT_SOURCE_DIR}/cmake/RpmFileTimes.sh")

@@ -16,6 +16,11 @@
 #   tools/targets.sh check      fails when cmake/target-presets.json or a
 #                               toolchain file's reading of the table differs
 #                               from the table (the Targets.Table test)
+#   tools/targets.sh release    fails when the change log's newest entry
+#                               (doc/changelog, which both packages carry)
+#                               or the README's platform table names other
+#                               packages or targets than the table (the
+#                               Targets.Release test)
 #   tools/targets.sh list [FIELD=VALUE...]
 #                               the names, one a line
 targets_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -128,17 +133,95 @@ targets_check() {
   return $failed
 }
 
+# A list as the change log writes one ("a, b and c"), one item a line.
+targets_words() { sed -e 's/ and /, /g' -e 's/, /\n/g' <<<"$1"; }
+
+# The release as the change log (doc/changelog, the newest entry, which both
+# packages carry) and the README's platform table tell it, against the
+# table: the Debian and RPM architectures of the packages, the Linux targets
+# without a package, the Windows targets with their installers and zips; and
+# one row of the platform table a target, in the table's order, naming its
+# preset, its Debian architecture and its packages where it has them.
+targets_release_check() {
+  local failed=0 entry expected got name deb rpm row
+  complain() {
+    echo "targets: $*" >&2
+    failed=1
+  }
+  # The newest entry, its lines joined.
+  entry=$(sed -n '2,/^ -- /p' "$targets_root/doc/changelog" | sed '$d' | tr -s ' \n' '  ')
+  oneline() { tr '\n' ' ' <<<"$1" | sed 's/ $//'; }
+  between() { sed -n "s/.*$1\\([^;.]*\\)[;.].*/\\1/p" <<<"$entry"; }
+  expected=$(targets | while read -r name; do
+    [ "$(target_field "$name" deb)" = - ] || target_field "$name" deb
+  done)
+  got=$(targets_words "$(between 'Debian packages (\.deb) for ')")
+  [ "$got" = "$expected" ] ||
+    complain "doc/changelog names .deb packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
+  expected=$(targets | while read -r name; do
+    [ "$(target_field "$name" rpm)" = - ] || target_field "$name" rpm
+  done)
+  got=$(targets_words "$(between 'RPM packages (\.rpm) for ')")
+  [ "$got" = "$expected" ] ||
+    complain "doc/changelog names .rpm packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
+  for name in $(targets system=linux deb=-); do
+    [[ "$entry" == *"($name) built and tested, without a package"* ]] ||
+      complain "doc/changelog does not name $name as built and tested without a package"
+  done
+  expected=$(targets system=windows)
+  got=$(targets_words "$(between 'installers (\.msi) and zips for ')" | sed 's/ (.*//')
+  [ "$got" = "$expected" ] ||
+    complain "doc/changelog names Windows installers for '$(oneline "$got")', the table '$(oneline "$expected")'"
+
+  # The README's platform table, a row a target.
+  local rows=() i=0
+  mapfile -t rows < <(sed -n '/^| Target | How it is built |/,/^[^|]/p' "$targets_root/README.md" |
+    sed -e '1,2d' -e '/^[|]/!d')
+  [ ${#rows[@]} -eq "$(targets | wc -l)" ] ||
+    complain "the README's platform table has ${#rows[@]} rows, the table $(targets | wc -l) targets"
+  for name in $(targets); do
+    row=${rows[$i]:-}
+    i=$((i + 1))
+    deb=$(target_field "$name" deb)
+    rpm=$(target_field "$name" rpm)
+    local cells=()
+    IFS='|' read -r -a cells <<<"$row"
+    [[ "${cells[2]:-}" == *"\`cmake --preset $name\`"* ]] ||
+      complain "README platform table, row $i: not the row of $name (${cells[1]:-no row})"
+    if [ "$deb" != - ]; then
+      [[ "${cells[1]:-}" == *"(\`$deb\`"* && "${cells[4]:-}" == *"its \`.deb\`"* ]] ||
+        complain "README platform table, $name: no Debian architecture $deb and .deb"
+    else
+      [[ "${cells[1]:-}" != *"(\`"* && "${cells[4]:-}" != *".deb"* ]] ||
+        complain "README platform table, $name: a Debian package that the table does not have"
+    fi
+    if [ "$rpm" != - ]; then
+      [[ "${cells[4]:-}" == *"\`.rpm\`"* ]] || complain "README platform table, $name: no .rpm"
+    else
+      [[ "${cells[4]:-}" != *".rpm"* ]] ||
+        complain "README platform table, $name: an .rpm that the table does not have"
+    fi
+    if [ "$(target_field "$name" system)" = windows ]; then
+      [[ "${cells[4]:-}" == *"installer"* ]] || complain "README platform table, $name: no installer"
+    fi
+  done
+  [ $failed = 0 ] && echo "targets: doc/changelog's newest entry and the README's platform table" \
+    "agree with the table"
+  return $failed
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   case ${1:-} in
     presets) targets_presets ;;
     check) targets_check ;;
+    release) targets_release_check ;;
     list)
       shift
       targets "$@"
       ;;
     *)
-      echo "usage: tools/targets.sh presets|check|list [FIELD=VALUE...]" >&2
+      echo "usage: tools/targets.sh presets|check|release|list [FIELD=VALUE...]" >&2
       exit 2
       ;;
   esac

@@ -2,16 +2,24 @@
 # Checks of the Debian package and the manual page, one per CTest test:
 #
 #   check_package.sh build    BUILD_DIR OUT_DIR   makes OUT_DIR/*.deb with CPack
-#   check_package.sh fields   OUT_DIR VERSION     the control fields
+#   check_package.sh fields   OUT_DIR VERSION     the control fields (Built-Using: the
+#                                                 source packages of the static libraries
+#                                                 that SPHERE_CXX, by default c++, links)
 #   check_package.sh files    OUT_DIR             the file list, owners and modes
 #   check_package.sh run      OUT_DIR MAN_PAGE KNOWN_RUN
 #                                                 unpacks into a scratch root and runs
 #                                                 the installed program on the worked
-#                                                 example that KNOWN_RUN prints
+#                                                 example that KNOWN_RUN prints; the
+#                                                 manual page, the licence texts of the
+#                                                 copyright file and the change log
 #   check_package.sh hardened OUT_DIR             the installed program's ELF hardening
 #   check_package.sh lintian  OUT_DIR             no lintian tag but the overrides (skipped
 #                                                 without lintian)
 #   check_package.sh man      MAN_PAGE VERSION    groff's warnings and the page's width
+#   check_package.sh removal  README BUILD_DIR    the README's installation into a prefix
+#                                                 and its removal line, run as they stand
+#                                                 with BUILD_DIR as build-release and a
+#                                                 home whose path holds a blank
 #
 # SPHERE_RUNNER (e.g. an emulator) runs the installed program of a cross build,
 # and KNOWN_RUN (tests/support/known_run.cpp, of the same build) unless
@@ -87,7 +95,8 @@ case "$mode" in
     # Every field the control file holds, by name: no Depends or any other
     # relation, since the program is linked statically.
     fields=$(dpkg-deb -f "$package" | sed -n 's/^\([A-Za-z-]*\):.*/\1/p' | sort | tr '\n' ' ')
-    expected="Architecture Description Installed-Size Maintainer Package Priority Section Version "
+    expected="Architecture Built-Using Description Installed-Size Maintainer Package Priority"
+    expected+=" Section Source Version "
     [ "$fields" = "$expected" ] || fail "fields: got '$fields', expected '$expected'"
     check_field() {
       local got
@@ -98,6 +107,22 @@ case "$mode" in
     check_field Version "$version"
     check_field Section utils
     check_field Priority optional
+    check_field Source sphere
+    # Built-Using names the source package of each static library that the
+    # compiler that built the program (SPHERE_CXX, by default c++) links
+    # into it, at the version installed here, and nothing else.
+    expected_sources=$(
+      for archive in libc.a libstdc++.a libgcc.a libgcc_eh.a; do
+        path=$(${SPHERE_CXX:-c++} -print-file-name=$archive)
+        [ -f "$path" ] || fail "the compiler finds no $archive"
+        owner=$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")") ||
+          fail "no package owns $path"
+        dpkg-query -W -f='${source:Package} (= ${source:Version})\n' "${owner%%: *}"
+      done | sort -u)
+    got_sources=$(dpkg-deb -f "$package" Built-Using | sed 's/, /\n/g' | sort)
+    [ "$got_sources" = "$expected_sources" ] ||
+      fail "Built-Using: got '$(tr '\n' ';' <<<"$got_sources")'," \
+        "expected '$(tr '\n' ';' <<<"$expected_sources")'"
     # The architecture is that of the program inside, read from its ELF header.
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
@@ -185,7 +210,20 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     top=$(zcat "$root/usr/share/doc/sphere/changelog.gz" | head -1)
     [[ "$top" == "sphere ($version) "* ]] ||
       fail "the change log's newest entry is '$top', not version $version"
-    echo "installed program, manual page and change log as expected"
+    # The copyright file holds, word for word, the full text of each licence
+    # of doc/licenses/ (its lines indented by one blank, an empty line
+    # written " ."; blanks and form feeds at the ends of lines aside).
+    copyright=$(sed -e 's/^ //' -e 's/^\.$//' -e 's/[[:space:]]*$//' \
+      "$root/usr/share/doc/sphere/copyright")
+    for licence in "$(dirname "$0")"/../../doc/licenses/*; do
+      text=$(sed -e 's/[[:space:]]*$//' "$licence" | sed '/./,$!d')
+      [[ "$copyright" == *"$text"* ]] ||
+        fail "the copyright file does not hold the text of $(basename "$licence")"
+    done
+    # The change log is the build's copy of doc/changelog, beside the page.
+    zcat "$root/usr/share/doc/sphere/changelog.gz" | cmp -s - "$(dirname "$man_page")/changelog" ||
+      fail "the packaged change log differs from $(dirname "$man_page")/changelog"
+    echo "installed program, manual page, licence texts and change log as expected"
     ;;
 
   hardened)
@@ -262,6 +300,49 @@ drwxr-xr-x root/root ./usr/share/man/man1/
     wide=$(groff -man -Tascii -rLL=78n -P-cbou "$page" 2>&1 | awk 'length > 80')
     [ -z "$wide" ] || fail "lines wider than 80 columns: $wide"
     echo "manual page: no warning, no line over 80 columns"
+    ;;
+
+  removal)
+    readme=$1 build=$2
+    # The two lines of the README's installation into a prefix: the
+    # installation and the removal after it.
+    install_line=$(grep -m1 '^cmake --install build-release --strip --prefix ~/.local$' "$readme") ||
+      fail "no installation into ~/.local in $readme"
+    removal_line=$(sed -n '/^cmake --install build-release --strip --prefix ~\/.local$/,/^```$/p' \
+      "$readme" | grep -m1 'install_manifest\.txt') || fail "no removal line in $readme"
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    ln -s "$(cd "$build" && pwd)" "$scratch/build-release"
+    # The home, and so the prefix ~/.local, holds a blank; beside them a file
+    # named as the path's part before the blank, another in the home, and a
+    # program of another package in the prefix's bin/.
+    home="$scratch/X/my dir"
+    mkdir -p "$home/.local/bin"
+    echo decoy >"$scratch/X/my"
+    echo profile >"$home/.profile"
+    echo other >"$home/.local/bin/other"
+    (cd "$scratch" && HOME=$home sh -c "$install_line") >"$scratch/install.log" 2>&1 ||
+      { cat "$scratch/install.log" >&2; fail "the installation: $install_line"; }
+    manifest=$scratch/build-release/install_manifest.txt
+    installed=$(grep -c . "$manifest")
+    if [ "$installed" -lt 4 ] || [ ! -x "$home/.local/bin/sphere" ]; then
+      fail "installed: $(tr '\n' ' ' <"$manifest")"
+    fi
+    (cd "$scratch" && HOME=$home sh -c "$removal_line") || fail "the removal: $removal_line"
+    while IFS= read -r path || [ -n "$path" ]; do
+      [ ! -e "$path" ] || fail "left after the removal: $path"
+    done <"$manifest"
+    if [ "$(cat "$scratch/X/my")" != decoy ] || [ "$(cat "$home/.profile")" != profile ] ||
+      [ "$(cat "$home/.local/bin/other")" != other ]; then
+      fail "the removal took a file it did not install: $(cd "$scratch" && find X | sort | tr '\n' ' ')"
+    fi
+    empty=$(find "$scratch" -type d -empty)
+    [ -z "$empty" ] || fail "the removal left empty folders: $empty"
+    left=$(cd "$scratch" && find X | sort | tr '\n' ' ')
+    [ "$left" = "X X/my X/my dir X/my dir/.local X/my dir/.local/bin X/my dir/.local/bin/other X/my dir/.profile " ] ||
+      fail "after the removal: $left"
+    echo "the README's removal took the $installed files it installed into '$home/.local'" \
+      "and the folders they left empty, and nothing else"
     ;;
 
   *)

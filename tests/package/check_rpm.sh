@@ -16,7 +16,13 @@
 #     installed program run on the worked example of the table of known runs
 #     through a pipe, with CR LF and with LF line ends: its exact bytes, exit
 #     code 0 and nothing on standard error; then removed: not installed, no
-#     file of it left.
+#     file of it left;
+#   - its licence file: the copyright file, which holds the project's
+#     LICENSE word for word, is marked as one, so that an installation
+#     without documentation (rpm --excludedocs, as container images install)
+#     holds the program and the copyright file and nothing else;
+#   - its change log: the newest entry of doc/changelog, the Debian
+#     package's, in RPM's form.
 #
 # The worked example comes from known_run (tests/support/known_run.cpp) of
 # the native build: SPHERE_KNOWN_RUN, or build/tests/known_run, built there
@@ -154,3 +160,40 @@ left=$(cd "$target" && find . -path ./var/lib/rpm -prune -o ! -type d -print)
 [ -z "$left" ] || fail "left after rpm -e: $left"
 [ ! -e "$target/usr/share/doc/sphere" ] || fail "left after rpm -e: /usr/share/doc/sphere"
 echo "$name: removed with rpm -e, nothing of it left"
+
+# --- the licence file, kept where the documentation is left out
+licences=$(query '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' | awk '$1 ~ /l/ { print $2 }')
+[ "$licences" = /usr/share/doc/sphere/copyright ] ||
+  fail "its licence files: '$licences', expected /usr/share/doc/sphere/copyright"
+bare=$scratch/bare
+mkdir "$bare"
+rpm --root "$bare" --dbpath /var/lib/rpm --initdb || fail "rpm --initdb in the second scratch root"
+rpm --root "$bare" --dbpath /var/lib/rpm -i --excludedocs "${install_options[@]}" "$rpm_file" \
+  >"$scratch/install-bare.log" 2>&1 ||
+  { cat "$scratch/install-bare.log" >&2; fail "rpm -i --excludedocs into an empty root"; }
+kept=$(cd "$bare" && find . -path ./var/lib/rpm -prune -o ! -type d -print | sort)
+[ "$kept" = "$(printf './usr/bin/sphere\n./usr/share/doc/sphere/copyright')" ] ||
+  fail "installed with --excludedocs: $(tr '\n' ' ' <<<"$kept")"
+# The Expat licence paragraph of the copyright file, each line without the
+# blank that indents it and " ." as the empty line it stands for, is the
+# project's LICENSE from its permission notice on.
+awk '/^License: Expat$/ && after_blank { inside = 1; next }
+     inside && !/^ / { exit }
+     inside { sub(/^ /, ""); sub(/^\.$/, ""); print }
+     { after_blank = ($0 == "") }' "$bare/usr/share/doc/sphere/copyright" >"$scratch/expat"
+sed -n '/^Permission is hereby granted/,$p' "$root/LICENSE" | cmp -s - "$scratch/expat" ||
+  fail "the copyright file does not hold the text of LICENSE"
+echo "$name: installed with --excludedocs: the program and its licence file, which holds LICENSE"
+
+# --- the change log: doc/changelog's newest entry, in RPM's form
+debian_entry=$(sed -n '2,/^ -- /p' "$root/doc/changelog" | sed '$d' |
+  sed -n 's/^  \* /- /p; s/^    /  /p')
+rpm_entry=$(rpm -qp --changelog "$rpm_file" | sed -n '2,/^$/p' | sed '/^$/d')
+[ "$(rpm -qp --changelog "$rpm_file" | head -1)" = \
+  "* $(LC_ALL=C date -u -d "$(sed -n 's/^ -- .*>  //p' "$root/doc/changelog" | head -1)" \
+    '+%a %b %d %Y') $(sed -n 's/^ -- \(.*>\)  .*/\1/p' "$root/doc/changelog" | head -1) - $version-$release" ] ||
+  fail "the change log's newest entry is headed '$(rpm -qp --changelog "$rpm_file" | head -1)'"
+[ "$rpm_entry" = "$debian_entry" ] ||
+  { diff <(echo "$debian_entry") <(echo "$rpm_entry") >&2 || true
+    fail "the change log's newest entry is not doc/changelog's (< doc/changelog, > .rpm)"; }
+echo "$name: its change log holds doc/changelog's newest entry"

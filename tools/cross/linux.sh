@@ -124,7 +124,8 @@ linux_target() {
     step "$name package ($dir/deb), from the build's package configuration"
     local check=tests/package/check_package.sh version
     version=$(sed -n 's/^project(sphere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-    if $check build "$dir" "$dir/deb" && $check fields "$dir/deb" "$version" &&
+    if $check build "$dir" "$dir/deb" &&
+      SPHERE_CXX=$(target_field "$name" triple)-g++ $check fields "$dir/deb" "$version" &&
       $check files "$dir/deb" &&
       SPHERE_RUNNER=$runner SPHERE_KNOWN_RUN_RUNNER='' \
         $check run "$dir/deb" "$dir/doc/sphere.1" "$SPHERE_KNOWN_RUN" &&
