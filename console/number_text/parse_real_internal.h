@@ -21,13 +21,17 @@ PackedParseResult ParseAnyToken(const char16_t* begin, const char16_t* end);
 // exact limit; the digit-first path takes the tokens of at most this many.
 inline constexpr std::ptrdiff_t kExactUnits = 19;
 
-// Whether ParseRealPacked takes its digit-first path: a token of at most
-// kExactUnits units that starts with a digit. Every other token takes
-// ParseAnyToken.
+// Whether ParseRealPacked takes its usual path, the digit-first one: a token
+// of at most kExactUnits units that starts with a digit. Every other token is
+// handed over to ParseAnyToken, the general path.
 constexpr bool TakesDigitFirst(std::u16string_view token) {
   return !token.empty() && digit_loop::DigitOf(token.front()) < 10 &&
          token.size() <= static_cast<std::size_t>(kExactUnits);
 }
+
+// ParseRealPacked for the twins test: the same usual path, which also sets
+// `handedOver` when it hands the token over to ParseAnyToken.
+PackedParseResult ParseRealPackedNoting(std::u16string_view token, bool& handedOver);
 
 // The general way for every token, one unit at a time and no step skipped:
 // the blanks, the sign, then each digit into the mantissa (exact while it

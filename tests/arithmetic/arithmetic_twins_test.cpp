@@ -1,7 +1,7 @@
 // Every usual path of the arithmetic beside the general path its contract
 // says it equals, in one table (tests/support/twin_table.h): a row a pair.
 // The number text's usual paths have their table in
-// tests/console/number_text/fast_path_twins_test.cpp. A speed change that
+// tests/console/number_text/number_text_twins_test.cpp. A speed change that
 // adds a usual path adds its row in the table of its layer.
 #include <gtest/gtest.h>
 
@@ -76,10 +76,14 @@ Outcome DivideByPreparedRow(Draw& draw) {
   const PreparedDivisor divisor = PrepareDivisor(operand());
   unsigned usualFlags = 0;
   unsigned generalFlags = 0;
-  const Extended usual = DivideByPrepared(a, divisor, usualFlags);
+  bool handedOver = false;
+  const Extended usual = detail::DivideByPreparedOr(a, divisor, usualFlags, [&] {
+    handedOver = true;
+    return Divide(a, divisor.value, usualFlags);
+  });
   const Extended general = Divide(a, divisor.value, generalFlags);
   return {Hex(a) + " / " + Hex(divisor.value), Text(usual, usualFlags), Text(general, generalFlags),
-          normal, DividesByReciprocal(a, divisor)};
+          normal, !handedOver};
 }
 
 // A dividend high:low with high below the divisor, weighted to both ends,
@@ -140,6 +144,24 @@ Outcome DivisionInstructionRow(Draw& draw) {
           Text(wide::portable::Divide(w.high, w.low, w.divisor))};
 }
 
+// wide::Multiply (the compiler's 128-bit integer where there is one)
+// against the product of 32-bit halves, for factors of every length, zero
+// and all ones among them: no hand-over.
+Outcome WideProductRow(Draw& draw) {
+  const auto factor = [&draw] {
+    if (draw.OneIn(16)) {
+      const std::uint64_t ends[] = {0, 1, kAllOnes, kTop, kTop - 1, 0xFFFFFFFFU, 0x100000000U};
+      return draw.Pick(ends);
+    }
+    return EdgeUnsigned(draw);
+  };
+  const std::uint64_t a = factor();
+  const std::uint64_t b = factor();
+  const auto text = [](Uint128 p) { return Hex(p.high) + ":" + Hex(p.low); };
+  return {Hex(a) + " x " + Hex(b), text(wide::Multiply(a, b)),
+          text(wide::portable::Multiply(a, b))};
+}
+
 // RoundedProductToUnsigned's one step: positive normal operands whose
 // exponents sum to at most 2 × 16383 + 59 (the product below 2^61), its
 // domain, weighted to that end and to products next to one half; just
@@ -160,10 +182,28 @@ Outcome RoundedProductRow(Draw& draw) {
   if (special) {
     a = draw.Coin() ? Extended{} : MakeExtended(false, 0, draw.Bits() >> 1);
   }
-  unsigned flags = 0;
-  const std::uint64_t general = IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
-  return {Hex(a) + " x " + Hex(b), std::to_string(RoundedProductToUnsigned(a, b)),
-          std::to_string(general), !outside && !special, detail::RoundsProductInOneStep(a, b)};
+  const auto general = [a, b] {
+    unsigned flags = 0;
+    return IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
+  };
+  bool handedOver = false;
+  const std::uint64_t usual = detail::RoundedProductToUnsignedOr(a, b, [&] {
+    handedOver = true;
+    return general();
+  });
+  return {Hex(a) + " x " + Hex(b), std::to_string(usual), std::to_string(general()),
+          !outside && !special, !handedOver};
+}
+
+// The hand-over the RoundAndPack row gives the usual path: the general path,
+// which also notes in a flag of its own, above every exception flag, that it
+// was taken.
+constexpr unsigned kHandedOverFlag = 0x10000;
+static_assert((kHandedOverFlag & (fp::kUnmasked | fp::kUnderflow)) == 0);
+Extended NotingAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
+                           std::uint64_t extra, unsigned& flags) {
+  flags |= kHandedOverFlag;
+  return detail::RoundAndPackAnyExponent(negative, exponent, significand, extra, flags);
 }
 
 // RoundAndPack, whose inline branch rounds the results that stay normal and
@@ -190,13 +230,15 @@ Outcome RoundAndPackRow(Draw& draw) {
   const std::uint64_t extra = draw.Coin() ? draw.Pick(extras) : draw.Bits();
   unsigned usualFlags = 0;
   unsigned generalFlags = 0;
-  const Extended usual = detail::RoundAndPack(negative, exponent, significand, extra, usualFlags);
+  const Extended usual =
+      detail::RoundAndPack<NotingAnyExponent>(negative, exponent, significand, extra, usualFlags);
+  const bool handedOver = (usualFlags & kHandedOverFlag) != 0;
+  usualFlags &= ~kHandedOverFlag;
   const Extended general =
       detail::RoundAndPackAnyExponent(negative, exponent, significand, extra, generalFlags);
   return {std::string(negative ? "-" : "+") + std::to_string(exponent) + " " + Hex(significand) +
               ":" + Hex(extra),
-          Text(usual, usualFlags), Text(general, generalFlags), true,
-          detail::RoundsInline(exponent)};
+          Text(usual, usualFlags), Text(general, generalFlags), true, !handedOver};
 }
 
 const twins::Row kTwins[] = {
@@ -204,6 +246,7 @@ const twins::Row kTwins[] = {
     {"DivideByPrepared_Divide", DivideByPreparedRow, 1.0},
     {"ReciprocalQuotient_PortableDivision", ReciprocalQuotientRow, 1.0},
     {"DivisionInstruction_PortableDivision", DivisionInstructionRow, 1.0},
+    {"WideProduct_PortableProduct", WideProductRow, 1.0},
     {"RoundedProductToUnsigned_MultiplyRoundToIntegral", RoundedProductRow, 1.0},
     // Half the draws lie at the ends of the exponent field, some three in
     // four of those outside the inline branch's range: 0.64 answered.

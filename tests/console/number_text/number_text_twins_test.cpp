@@ -83,11 +83,15 @@ Outcome NormalizeAboveTenRow(Draw& draw) {
       a = kPowersOfTenUnits[static_cast<std::size_t>(draw.Between(1, 31))];
       a.significand += static_cast<std::uint64_t>(draw.Between(-1, 1));
   }
-  const Decimal usual = NormalizeAboveTen(a);
+  bool handedOver = false;
+  const Decimal usual = NormalizeAboveTenOr(a, [&] {
+    handedOver = true;
+    return NormalizeDecimal(a);
+  });
   const Decimal general = NormalizeDecimal(a);
   return {Hex(a), Text(usual.scaled) + " E " + std::to_string(usual.exponent),
           Text(general.scaled) + " E " + std::to_string(general.exponent), !BelowTen(a),
-          NormalizesByOneDivision(a)};
+          !handedOver};
 }
 
 // A canonical finite magnitude for the digits and layouts: binary exponents
@@ -272,7 +276,8 @@ std::u16string ParseToken(Draw& draw) {
 // neither's digit loop nor the one-step scaling.
 Outcome ParseRealRow(Draw& draw) {
   const std::u16string token = ParseToken(draw);
-  const detail::PackedParseResult usual = detail::ParseRealPacked(token);
+  bool handedOver = false;
+  const detail::PackedParseResult usual = detail::ParseRealPackedNoting(token, handedOver);
   const detail::PackedParseResult general =
       detail::ParseTokenStepByStep(token.data(), token.data() + token.size());
   const auto text = [](const detail::PackedParseResult& r) {
@@ -280,8 +285,7 @@ Outcome ParseRealRow(Draw& draw) {
   };
   const bool inDomain =
       !token.empty() && token.size() <= 19 && token[0] >= u'0' && token[0] <= u'9';
-  return {support::Printable(token), text(usual), text(general), inDomain,
-          detail::TakesDigitFirst(token)};
+  return {support::Printable(token), text(usual), text(general), inDomain, !handedOver};
 }
 
 // A run of units for the digit loop: digits, now and then one unit that is
@@ -315,18 +319,14 @@ Outcome FourUnitLoopRow(Draw& draw) {
   const char16_t* const end = begin + units.size();
   std::uint64_t usual = start;
   std::uint64_t general = start;
-  const char16_t* const usualStop = digit_loop::AccumulateDigits<true>(usual, begin, end);
+  bool handedOver = false;
+  const char16_t* const usualStop =
+      digit_loop::AccumulateDigits<true>(usual, begin, end, [&handedOver] { handedOver = true; });
   const char16_t* const generalStop = digit_loop::AccumulateDigits<false>(general, begin, end);
-  bool answered = false;
-  if (units.size() >= 4) {
-    std::uint64_t integer = start;
-    const char16_t* next = begin;
-    answered = digit_loop::TakeFourDigits(integer, next);
-  }
   return {support::Printable(units) + " after " + std::to_string(start),
           std::to_string(usual) + " stops at " + std::to_string(usualStop - begin),
           std::to_string(general) + " stops at " + std::to_string(generalStop - begin),
-          units.size() >= 4, answered};
+          units.size() >= 4, !handedOver};
 }
 
 const twins::Row kTwins[] = {
@@ -339,17 +339,18 @@ const twins::Row kTwins[] = {
     {"SplitAtPowerOfTen_Division", SplitAtPowerOfTenRow, 1.0},
     {"DigitWords_Digit", DigitWordsRow, 1.0},
     {"TwoDecimalsForm_FixedForm", TwoDecimalsLayoutRow, 1.0},
-    // Half the runs hold a unit that is no digit: 0.80 start with four
-    // digits.
-    {"FourUnitDigitLoop_OneUnitDigitLoop", FourUnitLoopRow, 0.75},
+    // Half the runs hold a unit that is no digit, where the four-unit loop
+    // hands over unless it lies in the last units short of four: 0.57
+    // answered.
+    {"FourUnitDigitLoop_OneUnitDigitLoop", FourUnitLoopRow, 0.52},
     {"ParseRealDigitFirst_ParseTokenStepByStep", ParseRealRow, 1.0},
 };
 
-class FastPathTwins : public ::testing::TestWithParam<twins::Row> {};
+class NumberTextTwins : public ::testing::TestWithParam<twins::Row> {};
 
-TEST_P(FastPathTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
+TEST_P(NumberTextTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FastPathTwins, ::testing::ValuesIn(kTwins),
+INSTANTIATE_TEST_SUITE_P(Rows, NumberTextTwins, ::testing::ValuesIn(kTwins),
                          [](const ::testing::TestParamInfo<twins::Row>& info) {
                            return std::string(info.param.name);
                          });
