@@ -1,5 +1,6 @@
-// The parser's digit loop: digit units accumulated into an exact integer,
-// one unit at a time or four at a time. Private to the number text
+// Number text, parse step 1 of 2, token → mantissa: the digit loop, digit
+// units accumulated into an exact integer, one unit at a time (the general
+// path) or four at a time (the usual one). Private to the number text
 // conversion.
 #pragma once
 

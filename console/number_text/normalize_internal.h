@@ -1,7 +1,8 @@
-// The normalisation to [1, 10), the formatter's first step: the decimal
-// exponent of a power of two, estimated, and the usual way of
-// NormalizeDecimal (normalize.cpp) beside it. Private to the number text
-// conversion.
+// Number text, format step 1 of 3, the normalisation (normalise → digits →
+// layout): a magnitude brought near [1, 10) by powers of ten (the scaling
+// step, scale_internal.h), NormalizeDecimal (normalize.cpp) the general path
+// and NormalizeAboveTen the usual one; the decimal exponent of a power of two,
+// estimated. Private to the number text conversion.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +80,12 @@ SPHERE_ALWAYS_INLINE Decimal NormalizeAboveTenOr(Extended magnitude, HandOver ha
 // s and E as NormalizeDecimal(a) for every canonical finite a ≥ 10.
 inline Decimal NormalizeAboveTen(Extended magnitude) {
   return NormalizeAboveTenOr(magnitude, [magnitude] { return NormalizeDecimal(magnitude); });
+}
+
+// s and E for the fixed form: s = a and E = 0 below 10, with no scaling;
+// otherwise NormalizeAboveTen(a).
+inline Decimal NormalizeForFixedForm(Extended magnitude) {
+  return BelowTen(magnitude) ? Decimal{magnitude, 0} : NormalizeAboveTen(magnitude);
 }
 
 }  // namespace sphere

@@ -1,3 +1,6 @@
+// Number text, parse step 1 of 2, token → mantissa (then the scaling,
+// scale_internal.h): ParseReal's usual path, the digit-first one, and its
+// general paths.
 #include <algorithm>
 #include <bit>
 #include <cstddef>

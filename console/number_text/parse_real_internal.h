@@ -1,5 +1,6 @@
-// The parser's general path, declared for the tests that hold the usual
-// one to it; private to the number text conversion.
+// Number text, parse step 1 of 2, token → mantissa: the parser's gate and
+// general paths, declared for the tests that hold the usual path to them;
+// private to the number text conversion.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,7 @@ constexpr bool TakesDigitFirst(std::u16string_view token) {
 // `handedOver` when it hands the token over to ParseAnyToken.
 PackedParseResult ParseRealPackedNoting(std::u16string_view token, bool& handedOver);
 
-// The general way for every token, one unit at a time and no step skipped:
+// The general path for every token, one unit at a time and no step skipped:
 // the blanks, the sign, then each digit into the mantissa (exact while it
 // fits, rounded at every step beyond), the exponent, and the scale by
 // ApplyDecimalExponent. The program takes its mantissa and scale steps for

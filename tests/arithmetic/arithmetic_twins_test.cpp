@@ -165,8 +165,8 @@ Outcome WideProductRow(Draw& draw) {
 // RoundedProductToUnsigned's one step: positive normal operands whose
 // exponents sum to at most 2 × 16383 + 59 (the product below 2^61), its
 // domain, weighted to that end and to products next to one half; just
-// outside, products up to 2^64, zeros and subnormals, which take the
-// general way.
+// outside, products up to 2^64, zeros and subnormals, which it hands over to
+// the general path.
 Outcome RoundedProductRow(Draw& draw) {
   constexpr std::int32_t kLastSum = steps::kLastOneStepExponentSum;
   const bool outside = draw.OneIn(8);

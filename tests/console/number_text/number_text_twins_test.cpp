@@ -18,6 +18,7 @@
 #include "console/number_text/digit_loop_internal.h"
 #include "console/number_text/digit_words_internal.h"
 #include "console/number_text/digits_internal.h"
+#include "console/number_text/format_fixed_internal.h"
 #include "console/number_text/layouts_internal.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
@@ -95,17 +96,18 @@ Outcome NormalizeAboveTenRow(Draw& draw) {
 }
 
 // A canonical finite magnitude for the digits and layouts: binary exponents
-// across and just beyond the direct reduction's range, the second decimal's
-// halfway cases, and zero.
+// across and just beyond the range of DigitNumberFromProduct, the second
+// decimal's halfway cases, and zero.
 Extended FormatMagnitude(Draw& draw, std::int32_t lowest, std::int32_t highest) {
   switch (draw.Between(0, 5)) {
     case 0:
       return WithBinaryExponent(
           draw, static_cast<std::int32_t>(
-                    EdgeBetween(draw, kFirstDirectExponent - 2, kFirstDirectExponent + 1)));
+                    EdgeBetween(draw, kFirstProductExponent - 2, kFirstProductExponent + 1)));
     case 1:
-      return WithBinaryExponent(draw, static_cast<std::int32_t>(EdgeBetween(
-                                          draw, kLastDirectExponent - 1, kLastDirectExponent + 2)));
+      return WithBinaryExponent(
+          draw, static_cast<std::int32_t>(
+                    EdgeBetween(draw, kLastProductExponent - 1, kLastProductExponent + 2)));
     case 2:
       return Abs(support::DigitBoundaryExtended(draw));
     case 3:
@@ -124,26 +126,26 @@ std::string Text(const FixedDigits& d, std::int32_t decimals) {
   return "E " + std::to_string(d.exponent) + " digits " + std::to_string(shown);
 }
 
-// ChooseFixedDigits, which for two decimals takes the direct reduction
-// where it decides the digits and hands the magnitude over to
-// ReduceToFixedDigits where it does not, against ReduceToFixedDigits; a few
-// other counts of decimals, just outside.
-Outcome DirectReductionRow(Draw& draw) {
+// The fixed form's digits: ChooseFixedDigits, which for two decimals takes
+// the usual path, MakeTwoDecimalDigitsOr, handing the magnitudes it does not
+// take over to the general path, against the general path,
+// NormalizeThenMakeFixedDigits; a few other counts of decimals, just outside.
+Outcome TwoDecimalDigitsRow(Draw& draw) {
   const Extended magnitude = FormatMagnitude(draw, -80, 80);
   const std::int32_t decimals =
       draw.OneIn(16) ? static_cast<std::int32_t>(draw.Between(0, 4)) : kUsualDecimals;
   bool handedOver = false;
   const FixedDigits usual =
       decimals == kUsualDecimals
-          ? DirectTwoDecimalsOr(magnitude,
-                                [&] {
-                                  handedOver = true;
-                                  return ReduceToFixedDigits(magnitude, decimals);
-                                })
+          ? MakeTwoDecimalDigitsOr(magnitude,
+                                   [&] {
+                                     handedOver = true;
+                                     return NormalizeThenMakeFixedDigits(magnitude, decimals);
+                                   })
           : ChooseFixedDigits(magnitude, decimals);
   return {Hex(magnitude) + " decimals " + std::to_string(decimals), Text(usual, decimals),
-          Text(ReduceToFixedDigits(magnitude, decimals), decimals), decimals == kUsualDecimals,
-          !handedOver};
+          Text(NormalizeThenMakeFixedDigits(magnitude, decimals), decimals),
+          decimals == kUsualDecimals, !handedOver};
 }
 
 // SplitAtPowerOfTen: number < 2^61 and j ≤ 18, weighted to the multiples of
@@ -198,7 +200,8 @@ Outcome DigitWordsRow(Draw& draw) {
 
 // The two-decimals layout against the general fixed layout, on the digits
 // ChooseFixedDigits gives: magnitudes up to 2^120 (where gn passes g18 and
-// the zeros begin), either sign, fields narrower and wider than the text.
+// the zeros begin), either sign, fields narrower and wider than the text; no
+// hand-over.
 Outcome TwoDecimalsLayoutRow(Draw& draw) {
   const Extended magnitude = FormatMagnitude(draw, -70, kFirstExponentFormBinary - 1);
   const FixedDigits digits = ChooseFixedDigits(magnitude, kUsualDecimals);
@@ -209,7 +212,7 @@ Outcome TwoDecimalsLayoutRow(Draw& draw) {
   const std::int32_t e = digits.exponent;
   FormattedText usual;
   TextBuilder usualOut(usual);
-  TwoDecimalsForm(usualOut, negative, ChooseTwoDecimals(digits.rounded, e), width);
+  TwoDecimalsForm(usualOut, negative, digits, width);
   usualOut.Finish();
   FormattedText general;
   TextBuilder generalOut(general);
@@ -270,9 +273,9 @@ std::u16string ParseToken(Draw& draw) {
   return support::Utf16(token);
 }
 
-// ParseReal, whose digit-first path takes a token of at most 19 units that
-// starts with a digit (its domain) and hands every other token over to
-// ParseAnyToken, against the step-by-step general way, which shares
+// ParseReal, whose usual path, the digit-first one, takes a token of at most
+// 19 units that starts with a digit (its domain) and hands every other token
+// over to ParseAnyToken, against the step-by-step general path, which shares
 // neither's digit loop nor the one-step scaling.
 Outcome ParseRealRow(Draw& draw) {
   const std::u16string token = ParseToken(draw);
@@ -335,7 +338,7 @@ const twins::Row kTwins[] = {
     {"NormalizeAboveTen_NormalizeDecimal", NormalizeAboveTenRow, 0.40},
     // Binary exponents beyond −60 … 59 and X next to a half hand over:
     // 0.65 answered.
-    {"DirectReduction_ReduceToFixedDigits", DirectReductionRow, 0.60},
+    {"TwoDecimalDigits_NormalizeThenMakeFixedDigits", TwoDecimalDigitsRow, 0.60},
     {"SplitAtPowerOfTen_Division", SplitAtPowerOfTenRow, 1.0},
     {"DigitWords_Digit", DigitWordsRow, 1.0},
     {"TwoDecimalsForm_FixedForm", TwoDecimalsLayoutRow, 1.0},
