@@ -58,10 +58,16 @@ Outcome MultiplyUnsignedRow(Draw& draw) {
 
 // DivideByPrepared: normal operands of any exponent (the results reaching
 // overflow and the subnormals), its domain; and now and then an operand of
-// any other kind, which it hands over to Divide.
+// any other kind, which it hands over to Divide, among them those just below
+// the normal range (an exponent field of 0: zeros, subnormals and
+// pseudo-denormals).
 Outcome DivideByPreparedRow(Draw& draw) {
   bool normal = true;
   const auto operand = [&draw, &normal] {
+    if (draw.OneIn(16)) {
+      normal = false;
+      return MakeExtended(draw.Coin(), 0, draw.OneIn(4) ? 0 : draw.Bits() >> draw.Between(0, 63));
+    }
     if (draw.OneIn(8)) {
       const Extended any = support::AnyExtendedPattern(draw);
       normal = normal && steps::IsNormal(any);
