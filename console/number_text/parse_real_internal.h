@@ -13,13 +13,14 @@ namespace sphere {
 
 namespace detail {
 // ParseRealPacked's general path, which serves every token: the blanks, the
-// sign, then the mantissa and the exponent. ParseRealPacked takes a shorter
-// way for a token of at most 19 units that starts with a digit, with the
-// same result.
+// sign, then the mantissa and the exponent. ParseRealPacked's usual path,
+// the digit-first one, a twin of it, takes a token of at most 19 units that
+// starts with a digit, with the same result, and hands every other token
+// over to it.
 PackedParseResult ParseAnyToken(const char16_t* begin, const char16_t* end);
 
 // The units of a mantissa that accumulate exactly, without a look at the
-// exact limit; the digit-first path takes the tokens of at most this many.
+// exact limit; the usual path takes the tokens of at most this many.
 inline constexpr std::ptrdiff_t kExactUnits = 19;
 
 // Whether ParseRealPacked takes its usual path, the digit-first one: a token

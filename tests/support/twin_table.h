@@ -31,7 +31,7 @@ using support::Draw;
 using support::kAllOnes;
 using support::kTop;
 
-// One draw run both ways: what it was, what each path gave, whether it lies
+// One draw run by both paths: what it was, what each path gave, whether it lies
 // in the usual path's domain and whether the usual path answered it (its
 // hand-over was not taken). A usual path with no hand-over answers every
 // draw of its domain.
@@ -56,7 +56,7 @@ inline void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 inline constexpr int kDrawsPerRow = 40000;
 
-// Runs a row: every draw the same both ways, and the usual path's share.
+// Runs a row: every draw the same by both paths, and the usual path's share.
 inline void RunRow(const Row& row) {
   Draw draw(2028);
   int failures = 0;
