@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -77,9 +78,15 @@ inline void RunRow(const Row& row) {
   ::testing::Test::RecordProperty("usual_share", std::to_string(share));
   std::printf("%s: the usual path answered %d of %d draws of its domain\n", row.name, answered,
               domain);
+  const auto twoPlaces = [](double value) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    return std::string(text.data());
+  };
   EXPECT_GE(share, row.leastShare)
       << row.name << ": the usual path answered " << answered << " of " << domain
-      << " draws of its domain, a share of " << share << ", below the least " << row.leastShare;
+      << " draws of its domain, a share of " << twoPlaces(share) << ", below the least "
+      << twoPlaces(row.leastShare);
 }
 
 inline std::string Text(Extended value, unsigned flags) {
