@@ -1,6 +1,6 @@
 // Number text, format step 2 of 3, the digits (normalise → digits → layout):
-// the digit number's rounding at the last shown digit, and the digits of the
-// exponent form.
+// the division by a power of ten that the rounding at the last shown digit
+// takes, and the digits of the exponent form.
 #include <array>
 #include <bit>
 #include <cassert>
