@@ -3,7 +3,6 @@
 // takes, and the digits of the exponent form.
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 
 #include "arithmetic/extended.h"
