@@ -66,9 +66,9 @@ inline constexpr Extended kDefaultNaN = MakeExtended(true, 0x7FFF, 0xC0000000000
 Extended Multiply(Extended a, Extended b, unsigned& flags);
 Extended Divide(Extended a, Extended b, unsigned& flags);
 Extended Add(Extended a, Extended b, unsigned& flags);
-// DivideByPrepared and MultiplyUnsigned, the conversions' fast entries to
-// Divide and Multiply, are in significand_steps.h beside the steps they
-// share with the operations.
+// DivideByPrepared and MultiplyUnsigned, the conversions' usual paths to
+// Divide and Multiply (each a twin of its general path), are in
+// significand_steps.h beside the steps they share with the operations.
 
 // a rounded to an integral value, ties to even (the sign of a zero is kept).
 // NaN operands are returned quiet; a signaling NaN sets kInvalid.

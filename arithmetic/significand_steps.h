@@ -1,9 +1,9 @@
 // The steps on significands that the extended operations and the number
-// conversions' fast entries share, each written once: the rounding
-// increment and its carry, the product of two significands normalised, and
-// the reciprocal of a divisor with the division by it. Then the fast
-// entries themselves, each a twin of an operation of extended.h whose
-// contract names it.
+// conversions' usual paths share, each written once: the rounding increment
+// and its carry, the product of two significands normalised, and the
+// reciprocal of a divisor with the division by it. Then those usual paths
+// themselves, each a twin of an operation of extended.h (its general path),
+// whose contract names it.
 //
 // Branches. The steps branch only where the direction is the same for
 // nearly every operand; where it would depend on the bits of the
@@ -99,12 +99,13 @@ constexpr std::uint64_t DivisionReciprocal(std::uint64_t divisor) {
   return wide::Divide(~divisor, ~std::uint64_t{0}, divisor).quotient;
 }
 
-// A twin of wide::Divide: the same quotient and remainder as
-// wide::Divide(high, low, divisor) (and wide::portable::Divide) for a
-// divisor with its top bit set, its DivisionReciprocal, and high < divisor. Two
-// multiplications and a correction in place of a division instruction
-// (Möller and Granlund, "Improved division by invariant integers",
-// algorithm 4).
+// A usual path of the wide division, a twin of wide::Divide: the same
+// quotient and remainder as wide::Divide(high, low, divisor) (and
+// wide::portable::Divide) for a divisor with its top bit set, its
+// DivisionReciprocal, and high < divisor. Two multiplications and a
+// correction in place of a division instruction (Möller and Granlund,
+// "Improved division by invariant integers", algorithm 4). It never hands
+// over: it is unspecified outside that domain, which its callers keep to.
 constexpr WideQuotient DivideByReciprocal(std::uint64_t high, std::uint64_t low,
                                           std::uint64_t divisor, std::uint64_t reciprocal) {
   const Uint128 estimate = wide::Add(wide::Multiply(reciprocal, high), Uint128{high + 1, low});
@@ -123,12 +124,12 @@ constexpr WideQuotient DivideByReciprocal(std::uint64_t high, std::uint64_t low,
 
 // The largest sum of two exponent fields whose product RoundedProductToUnsigned
 // takes in one step: a product below 2^61, so that its rounding to an integer
-// needs no look at the 64-bit edge. The upper edge of that usual way's domain.
+// needs no look at the 64-bit edge. The upper edge of that usual path's domain.
 inline constexpr std::int32_t kLastOneStepExponentSum = 2 * kExtendedBias + 59;
 
 }  // namespace steps
 
-// --- the fast entries ---
+// --- the usual paths of the number conversions ---
 
 // A divisor made ready for many divisions: with the DivisionReciprocal of its
 // significand when it is normal (0 otherwise). Made at compile time for a
@@ -142,24 +143,28 @@ constexpr PreparedDivisor PrepareDivisor(Extended divisor) {
       divisor, steps::IsNormal(divisor) ? steps::DivisionReciprocal(divisor.significand) : 0};
 }
 
-// Whether DivideByPrepared divides by the reciprocal: both operands normal.
-// Every other pair takes Divide.
+// Whether DivideByPrepared takes its usual path, the division by the
+// reciprocal: both operands normal. Every other pair is handed over to
+// Divide, the general path.
 constexpr bool DividesByReciprocal(Extended a, const PreparedDivisor& divisor) {
   return steps::IsNormal(a) && steps::IsNormal(divisor.value);
 }
 
-// A twin of Divide: the same value and the same flags as
-// Divide(a, divisor.value, flags) for every a and every divisor. Where both
-// are normal the division of the significands is done by multiplications by
-// the reciprocal; any other operand takes Divide itself.
+// The usual path of the division, a twin of Divide: the same value and the
+// same flags as Divide(a, divisor.value, flags) for every a and every
+// divisor. Where both are normal the division of the significands is done by
+// multiplications by the reciprocal; any other pair is handed over to Divide
+// (detail::DivideByPreparedOr, extended_internal.h, with the hand-over in
+// view).
 Extended DivideByPrepared(Extended a, const PreparedDivisor& divisor, unsigned& flags);
 
 // FromUnsigned(value) × factor, rounded once, in place: the number
-// conversions' usual scaling step, and a twin of Multiply: the same value
-// and the same flags (none) as Multiply(FromUnsigned(value), factor, flags)
-// for value ≠ 0 and a positive normal factor between 2^-16000 and 2^16000,
-// where the result is normal and no exception can arise. Unspecified for
-// any other operands (the callers never pass them).
+// conversions' usual scaling step, and the usual path of the product, a twin
+// of Multiply: the same value and the same flags (none) as
+// Multiply(FromUnsigned(value), factor, flags) for value ≠ 0 and a positive
+// normal factor between 2^-16000 and 2^16000, where the result is normal and
+// no exception can arise. It never hands over: it is unspecified for any
+// other operands, which the callers never pass.
 SPHERE_ALWAYS_INLINE Extended MultiplyUnsigned(std::uint64_t value, Extended factor) {
   const int shift = std::countl_zero(value);
   const steps::ProductSignificand product =

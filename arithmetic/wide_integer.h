@@ -6,9 +6,10 @@
 // products of 32-bit halves, a division of two steps that divide by the
 // divisor's upper 32 bits and correct the estimate. Where the compiler has a
 // 128-bit integer, products (and divisions) take it, and on x86-64 a division
-// takes the processor's 128-by-64-bit instruction; the choice is made at
-// compile time, and the plain versions stay built under their own names
-// (wide::portable) so that a test holds the two to the same results.
+// takes the processor's 128-by-64-bit instruction: usual paths, each a twin
+// of its plain general path, chosen at compile time, so that they never hand
+// over. The plain versions stay built under their own names (wide::portable)
+// so that the twins table holds the two to the same results.
 // Defining SPHERE_PORTABLE_WIDE builds the program on the plain versions
 // alone.
 #pragma once
@@ -111,7 +112,8 @@ constexpr WideQuotient Divide(std::uint64_t high, std::uint64_t low, std::uint64
 
 }  // namespace portable
 
-// a × b, exactly.
+// a × b, exactly. The usual path where the compiler has a 128-bit integer, a
+// twin of portable::Multiply for every a and b. It never hands over.
 constexpr Uint128 Multiply(std::uint64_t a, std::uint64_t b) {
 #if SPHERE_WIDE_NATIVE
   const auto product = static_cast<compiler::NativeUint128>(a) * b;
@@ -122,9 +124,9 @@ constexpr Uint128 Multiply(std::uint64_t a, std::uint64_t b) {
 }
 
 // high:low ÷ divisor for high < divisor: the quotient, rounded down, and the
-// remainder. A twin of portable::Divide where the processor's division
-// instruction or the compiler's 128-bit integer does the work: the same two
-// results for every such operands.
+// remainder. The usual path, a twin of portable::Divide where the
+// processor's division instruction or the compiler's 128-bit integer does the
+// work: the same two results for every such operands. It never hands over.
 constexpr WideQuotient Divide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
 #if SPHERE_WIDE_DIVQ
   // One instruction gives both results; the 128-bit operators would call

@@ -1,11 +1,14 @@
-// The steps of both conversions, one header a step: the scaling by a power
-// of ten, the normalisation to [1, 10), the choice of digits, and the
-// parser's general path. For the tests that check each step on its own
-// against the exact reference; the conversion's own files include the
-// step they use.
+// Number text, every step at once, for the tests that check each step on its
+// own against the exact reference: the parse (token → mantissa,
+// parse_real_internal.h), the scaling shared below it and the normalisation
+// (scale_internal.h), and the format (normalise → digits → layout:
+// normalize_internal.h, digits_internal.h, their composition in
+// format_fixed_internal.h; the layouts only write). The conversion's own
+// files include the steps they use.
 #pragma once
 
-#include "digits_internal.h"      // IWYU pragma: export
-#include "normalize_internal.h"   // IWYU pragma: export
-#include "parse_real_internal.h"  // IWYU pragma: export
-#include "scale_internal.h"       // IWYU pragma: export
+#include "digits_internal.h"        // IWYU pragma: export
+#include "format_fixed_internal.h"  // IWYU pragma: export
+#include "normalize_internal.h"     // IWYU pragma: export
+#include "parse_real_internal.h"    // IWYU pragma: export
+#include "scale_internal.h"         // IWYU pragma: export

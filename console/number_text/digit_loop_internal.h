@@ -1,5 +1,6 @@
-// The parser's digit loop: digit units accumulated into an exact integer,
-// one unit at a time or four at a time. Private to the number text
+// Number text, parse step 1 of 2, token → mantissa: the digit loop, digit
+// units accumulated into an exact integer, one unit at a time (the general
+// path) or four at a time (the usual one). Private to the number text
 // conversion.
 #pragma once
 
@@ -77,19 +78,29 @@ SPHERE_ALWAYS_INLINE bool TakeFourDigits(std::uint64_t& integer, const char16_t*
   return true;
 }
 
+// What the parser passes where the four-unit loop hands over to the one-unit
+// loop: nothing to note. The twins test passes a note of its own.
+struct NoHandOverNote {
+  constexpr void operator()() const {}
+};
+
 // Accumulates digit units into `integer` from `next` up to `end` or the
 // first unit that is no digit, four at a time where it can when kFourUnits
-// (TakeFourDigits, a twin of four steps of the one-unit loop below), one at
-// a time otherwise; returns the place it stopped. The caller bounds the
-// digits so that `integer` stays exact.
-template <bool kFourUnits>
+// (TakeFourDigits, the usual path, a twin of four steps of the one-unit loop
+// below), one at a time otherwise; returns the place it stopped. Where four
+// units are not all digits, the four-unit loop hands them over to the
+// one-unit steps and calls `noteHandOver`. The caller bounds the digits so
+// that `integer` stays exact.
+template <bool kFourUnits, typename HandOverNote = NoHandOverNote>
 SPHERE_ALWAYS_INLINE const char16_t* AccumulateDigits(std::uint64_t& integer, const char16_t* next,
-                                                      const char16_t* end) {
+                                                      const char16_t* end,
+                                                      HandOverNote noteHandOver = {}) {
   if constexpr (kFourUnits) {
     while (end - next >= 4) {
       if (!TakeFourDigits(integer, next)) {
         // One of these four units is no digit: the digits before it one at
         // a time, with no need to look for `end`.
+        noteHandOver();
         std::uint32_t digit = 0;
         while ((digit = DigitOf(*next)) < 10) {
           integer = integer * 10 + digit;

@@ -1,6 +1,6 @@
-// The digit characters of a DigitString, eight to a machine word, so that the
-// formatter can write runs of digits a word at a time. Private to the number
-// text conversion.
+// Number text, format step 3 of 3, the layout: the digit characters of a
+// DigitString, eight to a machine word, so that the forms write runs of
+// digits a word at a time. Private to the number text conversion.
 #pragma once
 
 #include <array>
@@ -66,7 +66,9 @@ static_assert([] {
 
 // The characters of a digit string, eight to a word, the first of them in the
 // word's least significant byte: made in registers from the number, so that
-// runs of digits go out a word at a time.
+// runs of digits go out a word at a time. The usual path of the digit
+// characters, a twin of DigitString::Digit one at a time for every digit
+// string and every first digit; it never hands over.
 class DigitWords {
  public:
   explicit DigitWords(const DigitString& digits) {

@@ -1,14 +1,14 @@
+// Number text, format step 2 of 3, the digits (normalise → digits → layout):
+// the division by a power of ten that the rounding at the last shown digit
+// takes, and the digits of the exponent form.
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 
 #include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/powers_of_ten.h"
 #include "digits_internal.h"
-#include "normalize_internal.h"
-#include "scale_internal.h"
 
 namespace sphere {
 
@@ -83,46 +83,8 @@ DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j) {
   return SplitByMultiplier(number, j);
 }
 
-LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count) {
-  // Half up at gn, done on the number g0 g1 … g18: g(n+1) is 5 or more
-  // exactly when the digits after gn, as a number, reach half a unit of gn,
-  // and adding that unit carries through the nines before gn as on the
-  // digits, at the latest into g0, while the digits after gn stay as they
-  // were. The digits up to gn, as a number, are the quotient by the unit of
-  // gn, plus that unit when it was added.
-  std::uint64_t leading = number;
-  if (count >= 0 && count < DigitString::kLastStored) {
-    const auto j = static_cast<std::size_t>(DigitString::kLastStored - count);
-    const DecimalQuotient split = SplitAtPowerOfTen(number, j);
-    const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
-    number +=
-        kIntegerPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
-    leading = split.quotient + (up ? 1 : 0);
-  }
-  return LeadingDigits{DigitString(number), leading};
-}
-
-LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count) {
-  // s × 10^17 rounded to the extended format, then to an integer: for s
-  // below 16, at most 16 × 10^17, so g0 is 0 or 1.
-  const std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
-  assert(number <= 16 * kIntegerPowersOfTen[17]);
-  return RoundDigits(number, count);
-}
-
-DigitString MakeDigits(Extended scaled, std::int32_t count) {
-  return MakeLeadingDigits(scaled, count).digits;
-}
-
-FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals) {
-  const Decimal decimal =
-      BelowTen(magnitude) ? Decimal{magnitude, 0} : NormalizeAboveTen(magnitude);
-  return FixedDigits{MakeLeadingDigits(decimal.scaled, decimal.exponent + 1 + decimals),
-                     decimal.exponent};
-}
-
-ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count) {
-  const DigitString rounded = MakeDigits(decimal.scaled, count);
+ExponentDigits MakeExponentDigits(Decimal decimal, std::int32_t count) {
+  const DigitString rounded = MakeDigits(decimal.scaled, count).digits;
   if (rounded.Digit(0) == '1') {
     return ExponentDigits{rounded, 0, decimal.exponent + 1};
   }

@@ -1,12 +1,10 @@
-// The choice of digits, the formatter's second step, apart from the layout
-// that writes them: the digit string of a scaled magnitude; for the fixed
-// form the digits and their decimal exponent, by the direct reduction (the
-// usual way, for two decimals) or by the normalisation (the general way),
-// and for two decimals the numbers the layout writes; for the exponent form
-// the digits and the exponent of the first shown one. Private to the number
-// text conversion.
+// Number text, format step 2 of 3, the digits (normalise → digits → layout):
+// from the normalisation's s and E, the digit string and the digits the text
+// shows; for the fixed form with two decimals, the usual path, straight from
+// the magnitude. Private to the number text conversion.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,7 +13,6 @@
 #include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
 #include "normalize_internal.h"
-#include "scale_internal.h"
 
 namespace sphere {
 
@@ -49,34 +46,63 @@ class DigitString {
  private:
   std::uint64_t number_;
 };
-DigitString MakeDigits(Extended scaled, std::int32_t count);
 
-struct LeadingDigits {
-  DigitString digits;  // MakeDigits(scaled, count)
-  // g0 g1 … g(count) as the number they spell, when 0 ≤ count < 18; otherwise
-  // g0 … g18, the same as digits.Number().
+// The digit string of a scaled magnitude, rounded at its last shown digit:
+// g0 … g18 (`digits`), and g0 g1 … g(count) as the number they spell
+// (`leading`) when 0 ≤ count < 18; otherwise g0 … g18, the same as
+// digits.Number().
+struct RoundedDigits {
+  DigitString digits;
   std::uint64_t leading;
 };
 
-// MakeDigits, also giving the digits up to g(count) as one number.
-LeadingDigits MakeLeadingDigits(Extended scaled, std::int32_t count);
-
 // number ÷ 10^j for number < 2^61 and j ≤ 18, quotient and remainder: a
-// twin of the division, by a multiplication and a shift.
+// twin of the division, by a multiplication and a shift. It never hands over.
 struct DecimalQuotient {
   std::uint64_t quotient;
   std::uint64_t remainder;
 };
 DecimalQuotient SplitAtPowerOfTen(std::uint64_t number, std::size_t j);
 
-// MakeLeadingDigits' rounding half up at g(count), given the number D below
-// 2 × 10^18 that g0 … g18 spell before it.
-LeadingDigits RoundDigits(std::uint64_t number, std::int32_t count);
+// The digits' two steps, in order. First the digit number D = s × 10^17
+// rounded to the extended format, then to an integer, ties to even
+// (RoundedProductToUnsigned by kDigitMultiplier); then RoundDigits: the
+// digits g0 … g18 that D (below 2 × 10^18) spells, rounded half up at
+// g(count).
+inline RoundedDigits RoundDigits(std::uint64_t number, std::int32_t count) {
+  // Half up at gn, done on the number g0 g1 … g18: g(n+1) is 5 or more
+  // exactly when the digits after gn, as a number, reach half a unit of gn,
+  // and adding that unit carries through the nines before gn as on the
+  // digits, at the latest into g0, while the digits after gn stay as they
+  // were. The digits up to gn, as a number, are the quotient by the unit of
+  // gn, plus that unit when it was added.
+  std::uint64_t leading = number;
+  if (count >= 0 && count < DigitString::kLastStored) {
+    const auto j = static_cast<std::size_t>(DigitString::kLastStored - count);
+    const DecimalQuotient split = SplitAtPowerOfTen(number, j);
+    const bool up = split.remainder >= kIntegerPowersOfTen[j] / 2;
+    number +=
+        kIntegerPowersOfTen[j] & (0 - static_cast<std::uint64_t>(up));  // no branch to mispredict
+    leading = split.quotient + (up ? 1 : 0);
+  }
+  return RoundedDigits{DigitString(number), leading};
+}
+
+// Both steps: the digit string g0 g1 … g(count) of a scaled magnitude
+// 0 ≤ s < 16, rounded at g(count).
+inline RoundedDigits MakeDigits(Extended scaled, std::int32_t count) {
+  // s × 10^17 rounded to the extended format, then to an integer: for s
+  // below 16, at most 16 × 10^17, so g0 is 0 or 1.
+  const std::uint64_t number = RoundedProductToUnsigned(scaled, kDigitMultiplier);
+  assert(number <= 16 * kIntegerPowersOfTen[17]);
+  return RoundDigits(number, count);
+}
 
 // The least decimal exponent E of the exponent form, reached exactly from
 // 2^120 on.
 inline constexpr std::int32_t kFirstExponentFormE = 36;
-// The program's own count of decimals, whose digits take a shorter way.
+// The program's own count of decimals: the domain of the usual paths of the
+// fixed form's digits and layout.
 inline constexpr std::int32_t kUsualDecimals = 2;
 
 // The least binary exponent of the exponent form: a magnitude below 2^120
@@ -92,15 +118,20 @@ constexpr bool TakesExponentForm(Extended magnitude) {
   return ExponentOf(magnitude) >= kExtendedBias + kFirstExponentFormBinary;
 }
 
-// The digits of the fixed form of a canonical finite magnitude a below
-// 2^120 with `decimals` decimals (0 … 216): with s and E those of
-// NormalizeDecimal(a) (s = a and E = 0 below 10), the digit string g
-// rounded at its last shown digit: rounded = MakeLeadingDigits(s, E + 1 +
+// The digits of the fixed form with `decimals` decimals (0 … 216) of a
+// canonical finite magnitude a below 2^120: with s and E those of the
+// normalisation (s = a and E = 0 below 10), rounded = MakeDigits(s, E + 1 +
 // decimals).
 struct FixedDigits {
-  LeadingDigits rounded;
+  RoundedDigits rounded;
   std::int32_t exponent;  // E
 };
+
+// The general path of the fixed form's digits, from the normalisation's s and
+// E.
+inline FixedDigits MakeFixedDigits(Decimal decimal, std::int32_t decimals) {
+  return FixedDigits{MakeDigits(decimal.scaled, decimal.exponent + 1 + decimals), decimal.exponent};
+}
 
 // The first integer digit the fixed form shows: g0 is 1 exactly from 10^18
 // on (the scaled magnitude, below 16, keeps g below 2 × 10^18), and a g0 of
@@ -109,21 +140,23 @@ constexpr std::int32_t FirstIntegerDigit(const DigitString& digits) {
   return digits.Number() >= kDigitLimit ? 0 : 1;
 }
 
-// The digit number D of MakeDigits and the exponent E of NormalizeDecimal
-// for a magnitude a = m × 2^(b − 63) with −60 ≤ b ≤ 59, straight from the
-// exact product X = a × 10^(17 − k), k the first (and, checked below, only)
-// scaling step, 0 below 10. The conversion rounds twice on the way: the
-// quotient s = a / 10^k (none for k = 0) to 64 bits, s < 16, so by at most
-// 2^−61, which 10^17 turns into less than 0.0434; then s × 10^17 < 2^61 to
-// 64 bits, a multiple of 1/8, so by at most 1/16. Its D, the nearest integer
-// to that, is thus the nearest integer to X whenever X lies more than
-// 0.106 from a half: `exact` says so, with a margin (0.11 on either side of
-// the half), and that X < 15 × 10^17, which keeps s below 16 and so makes k
-// the only step. Within the margin, where X's fraction lies between 0.39 and
-// 0.61, D is floor(X) or the integer after it: `halfway` says so.
-// DirectReduction.MarginProofHolds (direct_reduction_test.cpp) checks each
-// claim against the exact X and the general way's D.
-struct DirectDigits {
+// The usual path of the fixed form with two decimals takes the
+// normalisation and the digit number in one step: D, and E of
+// NormalizeDecimal, for a magnitude a = m × 2^(b − 63) with −60 ≤ b ≤ 59,
+// straight from the exact product X = a × 10^(17 − k), k the first (and,
+// checked below, only) scaling step, 0 below 10. The general path rounds
+// twice on the way: the quotient s = a / 10^k (none for k = 0) to 64 bits,
+// s < 16, so by at most 2^−61, which 10^17 turns into less than 0.0434; then
+// s × 10^17 < 2^61 to 64 bits, a multiple of 1/8, so by at most 1/16. Its D,
+// the nearest integer to that, is thus the nearest integer to X whenever X
+// lies more than 0.106 from a half: `exact` says so, with a margin (0.11 on
+// either side of the half), and that X < 15 × 10^17, which keeps s below 16
+// and so makes k the only step. Within the margin, where X's fraction lies
+// between 0.39 and 0.61, D is floor(X) or the integer after it: `halfway`
+// says so. DigitNumberFromProduct.MarginProofHolds
+// (product_digit_number_test.cpp)
+// checks each claim against the exact X and the general path's D.
+struct ProductDigitNumber {
   std::uint64_t nearest;  // the integer nearest X: D where `exact`
   std::uint64_t floor;    // floor(X): D or D − 1 where `halfway`
   std::int32_t exponent;  // E
@@ -131,13 +164,13 @@ struct DirectDigits {
   bool halfway;
 };
 
-inline constexpr std::int32_t kFirstDirectExponent = -60;
-inline constexpr std::int32_t kLastDirectExponent = 59;  // k ≤ 17
+inline constexpr std::int32_t kFirstProductExponent = -60;
+inline constexpr std::int32_t kLastProductExponent = 59;  // k ≤ 17
 
-inline DirectDigits DirectReduction(Extended magnitude) {
+inline ProductDigitNumber DigitNumberFromProduct(Extended magnitude) {
   const std::int32_t binary = ExponentOf(magnitude) - kExtendedBias;
-  if (binary < kFirstDirectExponent || binary > kLastDirectExponent) {
-    return DirectDigits{0, 0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
+  if (binary < kFirstProductExponent || binary > kLastProductExponent) {
+    return ProductDigitNumber{0, 0, 0, IsZero(magnitude), false};  // for zero, s and D are 0
   }
   // Normal, since canonical with a non-zero exponent field. Below 10 (b ≤ 3)
   // k is 0 as in the formula: no scaling.
@@ -154,52 +187,38 @@ inline DirectDigits DirectReduction(Extended magnitude) {
                 wide::Multiply(kMargin, 100).high < 11);
   const bool clearOfHalf = fraction < kHalf - kMargin || fraction >= kHalf + kMargin;
   const bool oneScalingStep = integer < 15 * kIntegerPowersOfTen[17];  // s below 16
-  return DirectDigits{integer + (fraction >> 63), integer, k, clearOfHalf && oneScalingStep,
-                      !clearOfHalf && oneScalingStep};
+  return ProductDigitNumber{integer + (fraction >> 63), integer, k, clearOfHalf && oneScalingStep,
+                            !clearOfHalf && oneScalingStep};
 }
 
-// ChooseFixedDigits by the reduction to s and E, the way that serves every
-// magnitude.
-FixedDigits ReduceToFixedDigits(Extended magnitude, std::int32_t decimals);
-
-// The formatter's usual way for two decimals: the digits straight from the
-// exact product, where that decides them; where it does not (the binary
-// exponent outside the direct reduction's range, or X too near a half), what
-// `handOver` gives: ChooseFixedDigits hands the magnitude over to
-// ReduceToFixedDigits.
+// The usual path of the fixed form's digits with two decimals, a twin of
+// the general path (normalise, then MakeFixedDigits): for every canonical
+// finite magnitude below 2^120, the same E, and the same digits up to gn
+// rounded (`leading`, g0 included); past gn the digits may differ where the
+// text does not show them (count below 17). The digits come from
+// DigitNumberFromProduct where that decides them; where it does not (the
+// binary exponent outside its range, or X too near a half) the magnitude is
+// handed over: the result is what `handOver` gives, the general path in the
+// formatter (format_fixed_internal.h).
 template <typename HandOver>
-FixedDigits DirectTwoDecimalsOr(Extended magnitude, HandOver handOver) {
-  const DirectDigits direct = DirectReduction(magnitude);
-  const std::int32_t count = direct.exponent + 1 + kUsualDecimals;
-  if (direct.exact) {
-    return FixedDigits{RoundDigits(direct.nearest, count), direct.exponent};
+FixedDigits MakeTwoDecimalDigitsOr(Extended magnitude, HandOver handOver) {
+  const ProductDigitNumber product = DigitNumberFromProduct(magnitude);
+  const std::int32_t count = product.exponent + 1 + kUsualDecimals;
+  if (product.exact) {
+    return FixedDigits{RoundDigits(product.nearest, count), product.exponent};
   }
-  if (direct.halfway && count < DigitString::kLastStored) {
+  if (product.halfway && count < DigitString::kLastStored) {
     // D is floor(X) or the next integer. Below g18 the text shows only the
     // digits up to gn rounded half up (and whether g0 is 1, which they tell
     // too): where both candidates round to the same, either will do. They
     // differ only when floor(X) ends in 499…9 after gn.
-    const LeadingDigits low = RoundDigits(direct.floor, count);
-    const LeadingDigits high = RoundDigits(direct.floor + 1, count);
+    const RoundedDigits low = RoundDigits(product.floor, count);
+    const RoundedDigits high = RoundDigits(product.floor + 1, count);
     if (low.leading == high.leading) {
-      return FixedDigits{low, direct.exponent};
+      return FixedDigits{low, product.exponent};
     }
   }
   return handOver();
-}
-
-// Inline, since it is the formatter's usual way: for two decimals
-// DirectTwoDecimalsOr. A twin of ReduceToFixedDigits: for every canonical
-// finite magnitude and every decimals (0 … 216) below 2^120, the same E as
-// ReduceToFixedDigits(magnitude, decimals), and the same digits up to gn
-// rounded (`leading`, g0 included); past gn the digits may differ where the
-// text does not show them (count below 17).
-inline FixedDigits ChooseFixedDigits(Extended magnitude, std::int32_t decimals) {
-  if (decimals == kUsualDecimals) {
-    return DirectTwoDecimalsOr(
-        magnitude, [magnitude] { return ReduceToFixedDigits(magnitude, kUsualDecimals); });
-  }
-  return ReduceToFixedDigits(magnitude, decimals);
 }
 
 // The digits of the exponent form with `count` significant digits (2 … 18),
@@ -211,39 +230,6 @@ struct ExponentDigits {
   std::int32_t first;
   std::int32_t exponent;
 };
-ExponentDigits ChooseExponentDigits(Decimal decimal, std::int32_t count);
-
-// The fixed form with two decimals as the numbers its layout writes: the
-// digits g0 … g(E + 1) of the integer part (g0 only when it is 1), then
-// E + 3 = n: the digits up to gn rounded half up, where n is below 18; g18
-// and the zeros after it (every digit after g18 is '0') from there on.
-struct TwoDecimals {
-  std::uint64_t integer;       // the integer part's digits up to g18
-  std::int32_t integerDigits;  // the integer part's length, its zeros included
-  std::int32_t zeros;          // the '0's after `integer`
-  std::uint32_t fraction;      // the two decimals, below 100
-};
-inline TwoDecimals ChooseTwoDecimals(const LeadingDigits& rounded, std::int32_t exponent) {
-  constexpr std::int32_t kLastStored = DigitString::kLastStored;
-  const std::int32_t n = exponent + 1 + kUsualDecimals;
-  const std::uint64_t number = rounded.digits.Number();
-  TwoDecimals shown{number, exponent + 2 - FirstIntegerDigit(rounded.digits), 0, 0};
-  if (n < kLastStored) {
-    // g0 … gn, rounded at gn.
-    shown.integer = rounded.leading / 100;
-    shown.fraction = static_cast<std::uint32_t>(rounded.leading % 100);
-  } else if (n == kLastStored) {
-    shown.integer = number / 100;
-    shown.fraction = static_cast<std::uint32_t>(number % 100);
-  } else if (n == kLastStored + 1) {
-    // g18 is the first decimal; the second, g19, is '0'.
-    shown.integer = number / 10;
-    shown.fraction = static_cast<std::uint32_t>(number % 10 * 10);
-  } else {
-    // g0 … g18, then zeros up to gn.
-    shown.zeros = n - kLastStored - kUsualDecimals;
-  }
-  return shown;
-}
+ExponentDigits MakeExponentDigits(Decimal decimal, std::int32_t count);
 
 }  // namespace sphere

@@ -1,14 +1,19 @@
-// FormatFixed: the special texts, then the digits chosen
-// (digits_internal.h) and written by a layout (layouts_internal.h).
+// Number text, the formatter's steps put together: FormatFixed gives the
+// special texts itself, and runs the other values through the normalisation
+// (normalize_internal.h), the digits (digits_internal.h) and a layout
+// (layouts_internal.h), in that order.
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "arithmetic/extended.h"
+#include "compiler/compiler.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
 #include "digits_internal.h"
+#include "format_fixed_internal.h"
 #include "layouts_internal.h"
+#include "normalize_internal.h"
 #include "text_builder_internal.h"
 
 namespace sphere {
@@ -32,20 +37,23 @@ void Compose(TextBuilder& out, Extended value, std::int32_t width, std::int32_t 
   const Extended magnitude = Abs(value);
   if (decimals < 0 || TakesExponentForm(magnitude)) {
     ExponentForm(out, negative,
-                 ChooseExponentDigits(NormalizeDecimal(magnitude), ExponentFormDigits(width)),
-                 width);
+                 MakeExponentDigits(NormalizeDecimal(magnitude), ExponentFormDigits(width)), width);
     return;
   }
   decimals = std::min(decimals, kMaxDecimals);
   const FixedDigits digits = ChooseFixedDigits(magnitude, decimals);
   if (decimals == kUsualDecimals) {
-    TwoDecimalsForm(out, negative, ChooseTwoDecimals(digits.rounded, digits.exponent), width);
+    TwoDecimalsForm(out, negative, digits, width);
   } else {
     FixedForm(out, negative, digits.rounded.digits, digits.exponent, width, decimals);
   }
 }
 
 }  // namespace
+
+FixedDigits NormalizeThenMakeFixedDigits(Extended magnitude, std::int32_t decimals) {
+  return MakeFixedDigits(NormalizeForFixedForm(magnitude), decimals);
+}
 
 FormattedText FormatFixed(Extended value, std::int32_t width, std::int32_t decimals) {
   FormattedText text;

@@ -1,3 +1,5 @@
+// Number text, format step 1 of 3, the normalisation (normalise → digits →
+// layout): its general path.
 #include "normalize_internal.h"
 
 namespace sphere {

@@ -1,7 +1,8 @@
-// The normalisation to [1, 10), the formatter's first step: the decimal
-// exponent of a power of two, estimated, and the usual way of
-// NormalizeDecimal (normalize.cpp) beside it. Private to the number text
-// conversion.
+// Number text, format step 1 of 3, the normalisation (normalise → digits →
+// layout): a magnitude brought near [1, 10) by powers of ten (the scaling
+// step, scale_internal.h), NormalizeDecimal (normalize.cpp) the general path
+// and NormalizeAboveTen the usual one; the decimal exponent of a power of two,
+// estimated. Private to the number text conversion.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "arithmetic/extended.h"
 #include "arithmetic/significand_steps.h"
+#include "compiler/compiler.h"
 #include "console/number_text/powers_of_ten.h"
 #include "scale_internal.h"
 
@@ -42,21 +44,25 @@ constexpr bool BelowTen(Extended magnitude) {
          (magnitude.signExponent == kTen.signExponent && magnitude.significand < kTen.significand);
 }
 
-// Whether NormalizeAboveTen takes its usual first step for a ≥ 10: a scale
-// k from 1 to 31. Every other k takes NormalizeDecimal itself.
+// Whether NormalizeAboveTen takes its usual path for a ≥ 10: a first scale
+// k from 1 to 31. Every other k is handed over to NormalizeDecimal, the
+// general path.
 constexpr bool NormalizesByOneDivision(Extended magnitude) {
   const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
   return k != 0 && k < decimal_scaling::kOneStepLimit;
 }
 
-// A twin of NormalizeDecimal: the same s and E as NormalizeDecimal(a) for
-// every canonical finite a ≥ 10, taking its usual first step directly: a
-// scale k below kOneStepLimit (32) is one division by the first table's entry, which cannot
-// fail for such an a (the quotient lies between 1 and a), and after it the
-// loop mostly stops at once. Any other k takes NormalizeDecimal itself.
-inline Decimal NormalizeAboveTen(Extended magnitude) {
+// NormalizeAboveTen's usual path, its hand-over in view: for a magnitude that
+// NormalizesByOneDivision, the first scale k is one division by the first
+// table's entry, which cannot fail for such an a (the quotient lies between
+// 1 and a), and after it the loop mostly stops at once (else the general
+// path goes on from the quotient); for any other magnitude the result is
+// what `handOver` gives. NormalizeAboveTen hands over to NormalizeDecimal;
+// the twins test hands over to it too and notes that it did.
+template <typename HandOver>
+SPHERE_ALWAYS_INLINE Decimal NormalizeAboveTenOr(Extended magnitude, HandOver handOver) {
   if (!NormalizesByOneDivision(magnitude)) {
-    return NormalizeDecimal(magnitude);
+    return handOver();
   }
   const std::int32_t k = DecimalExponentEstimate(ExponentOf(magnitude) - kExtendedBias);
   unsigned flags = 0;
@@ -68,6 +74,18 @@ inline Decimal NormalizeAboveTen(Extended magnitude) {
   }
   const Decimal rest = NormalizeDecimal(scaled);
   return Decimal{rest.scaled, k + rest.exponent};
+}
+
+// The usual path of the normalisation, a twin of NormalizeDecimal: the same
+// s and E as NormalizeDecimal(a) for every canonical finite a ≥ 10.
+inline Decimal NormalizeAboveTen(Extended magnitude) {
+  return NormalizeAboveTenOr(magnitude, [magnitude] { return NormalizeDecimal(magnitude); });
+}
+
+// s and E for the fixed form: s = a and E = 0 below 10, with no scaling;
+// otherwise NormalizeAboveTen(a).
+inline Decimal NormalizeForFixedForm(Extended magnitude) {
+  return BelowTen(magnitude) ? Decimal{magnitude, 0} : NormalizeAboveTen(magnitude);
 }
 
 }  // namespace sphere

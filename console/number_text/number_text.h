@@ -1,4 +1,6 @@
-// Conversions between number text and extended values.
+// Number text, the interface: the conversions between number text and
+// extended values. A parse runs token → mantissa → scaling, a format
+// normalise → digits → layout, the scaling shared below both.
 //
 // Both directions work digit by digit in extended arithmetic and scale by the
 // tables of powers of ten. Neither rounds correctly: the parser rounds after

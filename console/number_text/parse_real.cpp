@@ -1,3 +1,6 @@
+// Number text, parse step 1 of 2, token → mantissa (then the scaling,
+// scale_internal.h): ParseReal's usual path, the digit-first one, and its
+// general paths.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -257,17 +260,36 @@ PackedResult detail::ParseTokenStepByStep(const char16_t* begin, const char16_t*
   return ParseLongMantissa(begin, end, start.next, nullptr, 0, start.negative);
 }
 
-detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
+namespace {
+
+// ParseRealPacked's usual path, its hand-over in view: most tokens start
+// with a digit and are short (TakesDigitFirst), and for them there are no
+// blanks, no sign and no mantissa beyond the exact integer's reach to look
+// for; every other token is handed to `handOver` (its first and last unit).
+template <typename HandOver>
+SPHERE_ALWAYS_INLINE PackedResult ParseDigitFirstOr(std::u16string_view token, HandOver handOver) {
   const char16_t* const begin = token.data();
   const char16_t* const end = begin + token.size();
-  // Most tokens start with a digit and are short: for them, no blanks, no
-  // sign and no mantissa beyond the exact integer's reach to look for. The
-  // digit-first path is a twin of ParseAnyToken, which takes every other
-  // token: the same value and position for every token it takes.
-  if (TakesDigitFirst(token)) {
+  if (detail::TakesDigitFirst(token)) {
     return ParseUnsignedPart(begin, begin, end, false);
   }
-  return ParseAnyToken(begin, end);
+  return handOver(begin, end);
+}
+
+}  // namespace
+
+detail::PackedParseResult detail::ParseRealPacked(std::u16string_view token) {
+  return ParseDigitFirstOr(token, [](const char16_t* begin, const char16_t* end) {
+    return detail::ParseAnyToken(begin, end);
+  });
+}
+
+detail::PackedParseResult detail::ParseRealPackedNoting(std::u16string_view token,
+                                                        bool& handedOver) {
+  return ParseDigitFirstOr(token, [&handedOver](const char16_t* begin, const char16_t* end) {
+    handedOver = true;
+    return detail::ParseAnyToken(begin, end);
+  });
 }
 
 }  // namespace sphere

@@ -1,5 +1,6 @@
-// The parser's general path, declared for the tests that hold the usual
-// one to it; private to the number text conversion.
+// Number text, parse step 1 of 2, token → mantissa: the parser's gate and
+// general paths, declared for the tests that hold the usual path to them;
+// private to the number text conversion.
 #pragma once
 
 #include <cstddef>
@@ -12,24 +13,29 @@ namespace sphere {
 
 namespace detail {
 // ParseRealPacked's general path, which serves every token: the blanks, the
-// sign, then the mantissa and the exponent. ParseRealPacked takes a shorter
-// way for a token of at most 19 units that starts with a digit, with the
-// same result.
+// sign, then the mantissa and the exponent. ParseRealPacked's usual path,
+// the digit-first one, a twin of it, takes a token of at most 19 units that
+// starts with a digit, with the same result, and hands every other token
+// over to it.
 PackedParseResult ParseAnyToken(const char16_t* begin, const char16_t* end);
 
 // The units of a mantissa that accumulate exactly, without a look at the
-// exact limit; the digit-first path takes the tokens of at most this many.
+// exact limit; the usual path takes the tokens of at most this many.
 inline constexpr std::ptrdiff_t kExactUnits = 19;
 
-// Whether ParseRealPacked takes its digit-first path: a token of at most
-// kExactUnits units that starts with a digit. Every other token takes
-// ParseAnyToken.
+// Whether ParseRealPacked takes its usual path, the digit-first one: a token
+// of at most kExactUnits units that starts with a digit. Every other token is
+// handed over to ParseAnyToken, the general path.
 constexpr bool TakesDigitFirst(std::u16string_view token) {
   return !token.empty() && digit_loop::DigitOf(token.front()) < 10 &&
          token.size() <= static_cast<std::size_t>(kExactUnits);
 }
 
-// The general way for every token, one unit at a time and no step skipped:
+// ParseRealPacked for the twins test: the same usual path, which also sets
+// `handedOver` when it hands the token over to ParseAnyToken.
+PackedParseResult ParseRealPackedNoting(std::u16string_view token, bool& handedOver);
+
+// The general path for every token, one unit at a time and no step skipped:
 // the blanks, the sign, then each digit into the mantissa (exact while it
 // fits, rounded at every step beyond), the exponent, and the scale by
 // ApplyDecimalExponent. The program takes its mantissa and scale steps for

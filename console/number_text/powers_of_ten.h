@@ -1,4 +1,5 @@
-// The three tables of powers of ten that scale decimal exponents:
+// Number text, the tables below every step. The three tables of powers of
+// ten that scale decimal exponents:
 // 10^0..10^31 (kPowersOfTenUnits), 10^32..10^480 in steps of 10^32
 // (kPowersOfTenBy32), and 10^512..10^4608 in steps of 10^512
 // (kPowersOfTenBy512). Every entry is the extended value nearest to the exact power; those up

@@ -1,3 +1,5 @@
+// Number text, the scaling, the step below the parse and the normalisation
+// that both take: its general path, ApplyDecimalExponent.
 #include <array>
 
 #include "arithmetic/fault_record.h"

@@ -1,7 +1,7 @@
-// The scaling by a power of ten, the parser's last step and the formatter's
-// way to [1, 10): ApplyDecimalExponent (scale.cpp), the general way, and
-// beside it ScaleMantissa, the usual one. Private to the number text
-// conversion.
+// Number text, the scaling, the step below the parse and the normalisation
+// that both take: v × 10^n by the tables, ApplyDecimalExponent (scale.cpp)
+// the general path, and beside it ScaleMantissa, the usual path for the
+// parser's mantissas. Private to the number text conversion.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@
 
 namespace sphere {
 
-// The general way, for every v and n.
+// The general path, for every v and n:
 // v × 10^n with at most three table factors, each step rounded. n ≥ 5120
 // gives +infinity and n ≤ −5120 gives +0, whatever v is. Throws the overflow
 // fault when a product leaves the extended range.
@@ -43,7 +43,7 @@ inline constexpr std::array<PreparedDivisor, kPowersOfTenUnits.size()> kUnitDivi
     Prepared(kPowersOfTenUnits);
 
 // The scales one entry of the first table takes alone: magnitudes below its
-// size, 32 (10^0 … 10^31). The upper edge of the usual ways' domains.
+// size, 32 (10^0 … 10^31). The upper edge of the usual paths' domains.
 inline constexpr std::int32_t kOneStepLimit = static_cast<std::int32_t>(kPowersOfTenUnits.size());
 
 // The second and the third table's, the same way: kDivisorsBy32[i] is
@@ -163,12 +163,12 @@ SPHERE_ALWAYS_INLINE Extended DivideMantissaByPowerOfTen(std::uint64_t mantissa,
                                    significand, (round << 63) | 1);
 }
 
-// A twin of ApplyDecimalExponent: the same value as
-// ApplyDecimalExponent(FromUnsigned(mantissa), n) for every mantissa and
-// −27 ≤ n < kOneStepLimit (32): the one step by the first table's entry, in place, and no
-// fault to check, since none can arise there (a product stays below
-// 2^(64 + 104), a quotient above 2^−90). The parser sends every other n to
-// ApplyDecimalExponent itself.
+// The usual path of the scaling, a twin of ApplyDecimalExponent: the same
+// value as ApplyDecimalExponent(FromUnsigned(mantissa), n) for every mantissa
+// and −27 ≤ n < kOneStepLimit (32): the one step by the first table's entry,
+// in place, and no fault to check, since none can arise there (a product
+// stays below 2^(64 + 104), a quotient above 2^−90). It never hands over:
+// the parser sends every other n to ApplyDecimalExponent itself.
 SPHERE_ALWAYS_INLINE Extended ScaleMantissa(std::uint64_t mantissa, std::int32_t n) {
   // An integer as typed: the product by 10^0 is exact, so the mantissa is
   // the value (and zero stays zero).

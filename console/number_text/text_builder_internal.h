@@ -1,6 +1,6 @@
-// The text builder of the formatter: a text written from the left into a
-// FormattedText, digits a word or a pair at a time. Private to the number
-// text conversion.
+// Number text, format step 3 of 3, the layout: the text builder the forms
+// write with, a text written from the left into a FormattedText, digits a
+// word or a pair at a time. Private to the number text conversion.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // Every usual path of the arithmetic beside the general path its contract
 // says it equals, in one table (tests/support/twin_table.h): a row a pair.
 // The number text's usual paths have their table in
-// tests/console/number_text/fast_path_twins_test.cpp. A speed change that
+// tests/console/number_text/number_text_twins_test.cpp. A speed change that
 // adds a usual path adds its row in the table of its layer.
 #include <gtest/gtest.h>
 
@@ -58,10 +58,16 @@ Outcome MultiplyUnsignedRow(Draw& draw) {
 
 // DivideByPrepared: normal operands of any exponent (the results reaching
 // overflow and the subnormals), its domain; and now and then an operand of
-// any other kind, which it hands over to Divide.
+// any other kind, which it hands over to Divide, among them those just below
+// the normal range (an exponent field of 0: zeros, subnormals and
+// pseudo-denormals).
 Outcome DivideByPreparedRow(Draw& draw) {
   bool normal = true;
   const auto operand = [&draw, &normal] {
+    if (draw.OneIn(16)) {
+      normal = false;
+      return MakeExtended(draw.Coin(), 0, draw.OneIn(4) ? 0 : draw.Bits() >> draw.Between(0, 63));
+    }
     if (draw.OneIn(8)) {
       const Extended any = support::AnyExtendedPattern(draw);
       normal = normal && steps::IsNormal(any);
@@ -76,10 +82,14 @@ Outcome DivideByPreparedRow(Draw& draw) {
   const PreparedDivisor divisor = PrepareDivisor(operand());
   unsigned usualFlags = 0;
   unsigned generalFlags = 0;
-  const Extended usual = DivideByPrepared(a, divisor, usualFlags);
+  bool handedOver = false;
+  const Extended usual = detail::DivideByPreparedOr(a, divisor, usualFlags, [&] {
+    handedOver = true;
+    return Divide(a, divisor.value, usualFlags);
+  });
   const Extended general = Divide(a, divisor.value, generalFlags);
   return {Hex(a) + " / " + Hex(divisor.value), Text(usual, usualFlags), Text(general, generalFlags),
-          normal, DividesByReciprocal(a, divisor)};
+          normal, !handedOver};
 }
 
 // A dividend high:low with high below the divisor, weighted to both ends,
@@ -140,11 +150,29 @@ Outcome DivisionInstructionRow(Draw& draw) {
           Text(wide::portable::Divide(w.high, w.low, w.divisor))};
 }
 
+// wide::Multiply (the compiler's 128-bit integer where there is one)
+// against the product of 32-bit halves, for factors of every length, zero
+// and all ones among them: no hand-over.
+Outcome WideProductRow(Draw& draw) {
+  const auto factor = [&draw] {
+    if (draw.OneIn(16)) {
+      const std::uint64_t ends[] = {0, 1, kAllOnes, kTop, kTop - 1, 0xFFFFFFFFU, 0x100000000U};
+      return draw.Pick(ends);
+    }
+    return EdgeUnsigned(draw);
+  };
+  const std::uint64_t a = factor();
+  const std::uint64_t b = factor();
+  const auto text = [](Uint128 p) { return Hex(p.high) + ":" + Hex(p.low); };
+  return {Hex(a) + " x " + Hex(b), text(wide::Multiply(a, b)),
+          text(wide::portable::Multiply(a, b))};
+}
+
 // RoundedProductToUnsigned's one step: positive normal operands whose
 // exponents sum to at most 2 × 16383 + 59 (the product below 2^61), its
 // domain, weighted to that end and to products next to one half; just
-// outside, products up to 2^64, zeros and subnormals, which take the
-// general way.
+// outside, products up to 2^64, zeros and subnormals, which it hands over to
+// the general path.
 Outcome RoundedProductRow(Draw& draw) {
   constexpr std::int32_t kLastSum = steps::kLastOneStepExponentSum;
   const bool outside = draw.OneIn(8);
@@ -160,10 +188,28 @@ Outcome RoundedProductRow(Draw& draw) {
   if (special) {
     a = draw.Coin() ? Extended{} : MakeExtended(false, 0, draw.Bits() >> 1);
   }
-  unsigned flags = 0;
-  const std::uint64_t general = IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
-  return {Hex(a) + " x " + Hex(b), std::to_string(RoundedProductToUnsigned(a, b)),
-          std::to_string(general), !outside && !special, detail::RoundsProductInOneStep(a, b)};
+  const auto general = [a, b] {
+    unsigned flags = 0;
+    return IntegralToUnsigned(RoundToIntegral(Multiply(a, b, flags), flags));
+  };
+  bool handedOver = false;
+  const std::uint64_t usual = detail::RoundedProductToUnsignedOr(a, b, [&] {
+    handedOver = true;
+    return general();
+  });
+  return {Hex(a) + " x " + Hex(b), std::to_string(usual), std::to_string(general()),
+          !outside && !special, !handedOver};
+}
+
+// The hand-over the RoundAndPack row gives the usual path: the general path,
+// which also notes in a flag of its own, above every exception flag, that it
+// was taken.
+constexpr unsigned kHandedOverFlag = 0x10000;
+static_assert((kHandedOverFlag & (fp::kUnmasked | fp::kUnderflow)) == 0);
+Extended NotingAnyExponent(bool negative, std::int32_t exponent, std::uint64_t significand,
+                           std::uint64_t extra, unsigned& flags) {
+  flags |= kHandedOverFlag;
+  return detail::RoundAndPackAnyExponent(negative, exponent, significand, extra, flags);
 }
 
 // RoundAndPack, whose inline branch rounds the results that stay normal and
@@ -190,13 +236,15 @@ Outcome RoundAndPackRow(Draw& draw) {
   const std::uint64_t extra = draw.Coin() ? draw.Pick(extras) : draw.Bits();
   unsigned usualFlags = 0;
   unsigned generalFlags = 0;
-  const Extended usual = detail::RoundAndPack(negative, exponent, significand, extra, usualFlags);
+  const Extended usual =
+      detail::RoundAndPack<NotingAnyExponent>(negative, exponent, significand, extra, usualFlags);
+  const bool handedOver = (usualFlags & kHandedOverFlag) != 0;
+  usualFlags &= ~kHandedOverFlag;
   const Extended general =
       detail::RoundAndPackAnyExponent(negative, exponent, significand, extra, generalFlags);
   return {std::string(negative ? "-" : "+") + std::to_string(exponent) + " " + Hex(significand) +
               ":" + Hex(extra),
-          Text(usual, usualFlags), Text(general, generalFlags), true,
-          detail::RoundsInline(exponent)};
+          Text(usual, usualFlags), Text(general, generalFlags), true, !handedOver};
 }
 
 const twins::Row kTwins[] = {
@@ -204,6 +252,7 @@ const twins::Row kTwins[] = {
     {"DivideByPrepared_Divide", DivideByPreparedRow, 1.0},
     {"ReciprocalQuotient_PortableDivision", ReciprocalQuotientRow, 1.0},
     {"DivisionInstruction_PortableDivision", DivisionInstructionRow, 1.0},
+    {"WideProduct_PortableProduct", WideProductRow, 1.0},
     {"RoundedProductToUnsigned_MultiplyRoundToIntegral", RoundedProductRow, 1.0},
     // Half the draws lie at the ends of the exponent field, some three in
     // four of those outside the inline branch's range: 0.64 answered.

@@ -1,8 +1,9 @@
 // The 128-bit helpers: the plain versions of the product and the division
-// (built on every target) against the ones the program uses (the compiler's
-// 128-bit integer and the x86-64 division instruction where there are
-// such), bit for bit, and both against the arithmetic they must satisfy; the
-// sums and shifts against a bit-at-a-time reference.
+// (built on every target) and the ones the program uses (the compiler's
+// 128-bit integer and the x86-64 division instruction where there are such),
+// each against the arithmetic it must satisfy; the sums and shifts against a
+// bit-at-a-time reference. The twins table (arithmetic_twins_test.cpp) holds
+// the ones the program uses to the plain ones, bit for bit.
 #include "arithmetic/wide_integer.h"
 
 #include <gtest/gtest.h>
@@ -75,40 +76,37 @@ class Operands {
   std::mt19937_64 bits_;
 };
 
-// a × b by both paths. Whatever they give, the product must be a × b: its
+// a × b by both paths. Whatever each gives, the product must be a × b: its
 // low half is the product modulo 2^64, and divided by a (when a is not 0) it
 // leaves exactly b.
 void CheckProduct(std::uint64_t a, std::uint64_t b) {
-  const Uint128 plain = wide::portable::Multiply(a, b);
-  const Uint128 used = wide::Multiply(a, b);
-  ASSERT_EQ(used, plain) << std::hex << a << " * " << b << ": " << Hex(used) << " against "
-                         << Hex(plain);
-  ASSERT_EQ(plain.low, a * b) << std::hex << a << " * " << b;
-  if (a != 0) {
-    ASSERT_LT(plain.high, a) << std::hex << a << " * " << b;
-    const WideQuotient back = wide::portable::Divide(plain.high, plain.low, a);
-    ASSERT_EQ(back.quotient, b) << std::hex << a << " * " << b;
-    ASSERT_EQ(back.remainder, 0U) << std::hex << a << " * " << b;
+  for (const Uint128 product : {wide::portable::Multiply(a, b), wide::Multiply(a, b)}) {
+    ASSERT_EQ(product.low, a * b) << std::hex << a << " * " << b << ": " << Hex(product);
+    if (a != 0) {
+      ASSERT_LT(product.high, a) << std::hex << a << " * " << b << ": " << Hex(product);
+      const WideQuotient back = wide::portable::Divide(product.high, product.low, a);
+      ASSERT_EQ(back.quotient, b) << std::hex << a << " * " << b << ": " << Hex(product);
+      ASSERT_EQ(back.remainder, 0U) << std::hex << a << " * " << b << ": " << Hex(product);
+    }
   }
 }
 
-// high:low ÷ divisor by both paths; the quotient and remainder must give the
-// dividend back, with the remainder below the divisor.
+// high:low ÷ divisor by both paths; the quotient and remainder of each must
+// give the dividend back, with the remainder below the divisor.
 void CheckDivision(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) {
   ASSERT_LT(high, divisor) << "a case outside the division's domain";
-  const WideQuotient plain = wide::portable::Divide(high, low, divisor);
-  const WideQuotient used = wide::Divide(high, low, divisor);
   const auto where = [&] {
     std::ostringstream out;
     out << std::hex << high << ':' << low << " / " << divisor;
     return out.str();
   };
-  ASSERT_EQ(used.quotient, plain.quotient) << where();
-  ASSERT_EQ(used.remainder, plain.remainder) << where();
-  ASSERT_LT(plain.remainder, divisor) << where();
-  const Uint128 back =
-      wide::Add(wide::portable::Multiply(plain.quotient, divisor), Uint128{0, plain.remainder});
-  ASSERT_EQ(back, (Uint128{high, low})) << where();
+  for (const WideQuotient result :
+       {wide::portable::Divide(high, low, divisor), wide::Divide(high, low, divisor)}) {
+    ASSERT_LT(result.remainder, divisor) << where();
+    const Uint128 back =
+        wide::Add(wide::portable::Multiply(result.quotient, divisor), Uint128{0, result.remainder});
+    ASSERT_EQ(back, (Uint128{high, low})) << where();
+  }
 }
 
 // q × divisor + r, for r < divisor: the dividend whose quotient is q and

@@ -123,7 +123,7 @@ std::string CheckNormalizeDecimal(Extended magnitude) {
 }
 
 std::string CheckMakeDigits(Extended scaled, std::int32_t count) {
-  const DigitString digits = MakeDigits(scaled, count);
+  const DigitString digits = MakeDigits(scaled, count).digits;
   std::string actual;
   for (std::int32_t i = 0; i <= count; ++i) {
     actual.push_back(digits.Digit(i));

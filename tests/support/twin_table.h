@@ -1,17 +1,22 @@
 // The shape of the twins tables (tests/arithmetic/arithmetic_twins_test.cpp,
-// tests/console/number_text/fast_path_twins_test.cpp): a usual path beside
+// tests/console/number_text/number_text_twins_test.cpp): a usual path beside
 // the general path its contract says it equals, a row a pair. A row draws
 // its inputs weighted to the edges of the usual path's domain (and a few
 // just outside it, where the contract says the usual path hands over to the
 // general one), compares the two results whole (value and flags, or digits,
 // or text), and counts on how many of its domain draws the usual path
-// answered itself: a usual path that stops answering, handing every input
-// over to the general one, fails its row as a wrong result would.
+// answered itself. That count comes from the usual path's own hand-over: the
+// row runs it with a hand-over (a callback, or a note) that records each
+// time it is taken, never by asking the gate a second time. So a usual path
+// that stops answering, handing every input over to the general one, fails
+// its row as a wrong result would. A usual path that never hands over says
+// so in its contract, and its row draws across the whole of its domain.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -27,10 +32,10 @@ using support::Draw;
 using support::kAllOnes;
 using support::kTop;
 
-// One draw run both ways: what it was, what each way gave, whether it lies
-// in the usual path's domain and whether the usual path answered it (rather
-// than handing it over). A usual path with no hand-over answers every draw
-// of its domain.
+// One draw run by both paths: what it was, what each path gave, whether it lies
+// in the usual path's domain and whether the usual path answered it (its
+// hand-over was not taken). A usual path with no hand-over answers every
+// draw of its domain.
 struct Outcome {
   std::string input;
   std::string usual;
@@ -52,7 +57,7 @@ inline void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 inline constexpr int kDrawsPerRow = 40000;
 
-// Runs a row: every draw the same both ways, and the usual path's share.
+// Runs a row: every draw the same by both paths, and the usual path's share.
 inline void RunRow(const Row& row) {
   Draw draw(2028);
   int failures = 0;
@@ -60,7 +65,7 @@ inline void RunRow(const Row& row) {
   int answered = 0;
   for (int i = 0; i < kDrawsPerRow && failures < 5; ++i) {
     const Outcome outcome = row.run(draw);
-    EXPECT_EQ(outcome.usual, outcome.general) << outcome.input;
+    EXPECT_EQ(outcome.usual, outcome.general) << row.name << ": " << outcome.input;
     failures += outcome.usual != outcome.general ? 1 : 0;
     domain += outcome.inDomain ? 1 : 0;
     answered += outcome.inDomain && outcome.answered ? 1 : 0;
@@ -73,8 +78,15 @@ inline void RunRow(const Row& row) {
   ::testing::Test::RecordProperty("usual_share", std::to_string(share));
   std::printf("%s: the usual path answered %d of %d draws of its domain\n", row.name, answered,
               domain);
+  const auto twoPlaces = [](double value) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    return std::string(text.data());
+  };
   EXPECT_GE(share, row.leastShare)
-      << "the usual path answered " << answered << " of " << domain << " draws of its domain";
+      << row.name << ": the usual path answered " << answered << " of " << domain
+      << " draws of its domain, a share of " << twoPlaces(share) << ", below the least "
+      << twoPlaces(row.leastShare);
 }
 
 inline std::string Text(Extended value, unsigned flags) {

@@ -45,6 +45,7 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/fault_record.h"
 #include "console/number_text/digits_internal.h"
+#include "console/number_text/format_fixed_internal.h"
 #include "console/number_text/layouts_internal.h"
 #include "console/number_text/normalize_internal.h"
 #include "console/number_text/number_text.h"
@@ -563,7 +564,7 @@ void Explainer::Digits(Extended scaled, std::int32_t count) {
   const std::string all(text.data());
   log_ << "    D = P rounded to an integer, ties to even = " << number << "\n";
   log_ << "    g0 … g18 = " << all.substr(0, 1) << " " << all.substr(1) << "\n";
-  const LeadingDigits rounded = RoundDigits(number, count);
+  const RoundedDigits rounded = RoundDigits(number, count);
   if (count >= DigitString::kLastStored) {
     log_ << "    n = " << count << " ≥ 18: nothing is rounded; every digit after g18 is 0\n";
     return;
@@ -600,7 +601,7 @@ std::string Explainer::Line(const ResultLine& line, const char* name, double val
       const Decimal decimal = Normalize(magnitude);
       log_ << "  MakeDigits(s, k)\n";
       Digits(decimal.scaled, k);
-      const ExponentDigits digits = ChooseExponentDigits(decimal, k);
+      const ExponentDigits digits = MakeExponentDigits(decimal, k);
       log_ << "    shown from g" << digits.first << " on"
            << (digits.first == 0 ? " (g0 is 1: E + 1)" : "") << ", exponent " << digits.exponent
            << "\n";
@@ -621,7 +622,7 @@ std::string Explainer::Line(const ResultLine& line, const char* name, double val
       Digits(decimal.scaled, count);
       // The program's usual way to these digits, straight from the exact
       // product, must land on the same ones.
-      const FixedDigits general = ReduceToFixedDigits(magnitude, decimals);
+      const FixedDigits general = NormalizeThenMakeFixedDigits(magnitude, decimals);
       const FixedDigits usual = ChooseFixedDigits(magnitude, decimals);
       if (general.rounded.leading != usual.rounded.leading || general.exponent != usual.exponent ||
           general.exponent != decimal.exponent) {
@@ -631,7 +632,7 @@ std::string Explainer::Line(const ResultLine& line, const char* name, double val
         log_ << "    the program's usual way serves " << kUsualDecimals
              << " decimals only: it takes the steps above\n";
       } else {
-        const DirectDigits direct = DirectReduction(magnitude);
+        const ProductDigitNumber direct = DigitNumberFromProduct(magnitude);
         log_
             << "    the program's usual way, from the exact X = a × 10^(17 − E), the same digits:\n"
             << (direct.exact ? "    X is clear of a half: D is the integer nearest to X\n"

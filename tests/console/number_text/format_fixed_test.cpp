@@ -168,7 +168,7 @@ TEST(FormatFixed, SpecialPatterns) {
 
 // MakeDigits(s, n) as the string g0 g1 … gn.
 std::string Digits(double scaled, std::int32_t count) {
-  const DigitString g = MakeDigits(FromDouble(scaled), count);
+  const DigitString g = MakeDigits(FromDouble(scaled), count).digits;
   std::string text;
   for (std::int32_t i = 0; i <= count; ++i) {
     text += g.Digit(i);

@@ -1,10 +1,11 @@
-// The margin proof of the direct reduction (digits_internal.h, DirectDigits):
-// the general way's two roundings move the digit number D at most 0.106 from
+// The margin proof of DigitNumberFromProduct (digits_internal.h,
+// ProductDigitNumber), the first step of the two decimals' usual path: the
+// general path's two roundings move the digit number D at most 0.106 from
 // the exact product X = a × 10^(17 − E), so D is the integer nearest X
 // wherever X lies more than that from a half, and floor(X) or the integer
-// after it everywhere. Checked on magnitudes across the direct range, the
-// exact X worked out here on its own, D taken from the general way; and
-// DirectReduction's answers checked against both.
+// after it everywhere. Checked on magnitudes across its range, the
+// exact X worked out here on its own, D taken from the general path; and
+// DigitNumberFromProduct's answers checked against both.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "arithmetic/extended.h"
 #include "arithmetic/wide_integer.h"
 #include "console/number_text/digits_internal.h"
+#include "console/number_text/format_fixed_internal.h"
 #include "console/number_text/powers_of_ten.h"
 #include "tests/support/random_draw.h"
 #include "tests/support/value_text.h"
@@ -43,7 +45,7 @@ std::uint64_t DistanceFromHalf(std::uint64_t fraction) {
   return fraction >= kHalf ? fraction - kHalf : kHalf - fraction;
 }
 
-TEST(DirectReduction, MarginProofHolds) {
+TEST(DigitNumberFromProduct, MarginProofHolds) {
   support::Draw draw(106);
   // 0.106 and the margin 0.11, in units of 2^−64.
   const auto bound = static_cast<std::uint64_t>(0.106 * 18446744073709551616.0);
@@ -52,17 +54,17 @@ TEST(DirectReduction, MarginProofHolds) {
   int halfway = 0;
   for (int i = 0; i < 400000; ++i) {
     const auto b =
-        static_cast<std::int32_t>(draw.Between(kFirstDirectExponent, kLastDirectExponent));
+        static_cast<std::int32_t>(draw.Between(kFirstProductExponent, kLastProductExponent));
     const Extended a = MakeExtended(false, static_cast<std::uint16_t>(kExtendedBias + b),
                                     draw.Bits() | support::kTop);
-    const DirectDigits direct = DirectReduction(a);
-    // The general way, with every stored digit shown (count 18 and more: no
+    const ProductDigitNumber product = DigitNumberFromProduct(a);
+    // The general path, with every stored digit shown (count 18 and more: no
     // rounding half up), and E from NormalizeDecimal (0 below 10).
-    const FixedDigits general = ReduceToFixedDigits(a, 17 - direct.exponent);
-    if (general.exponent != direct.exponent) {
-      // A second scaling step (s reached 16 or more): the direct way must
+    const FixedDigits general = NormalizeThenMakeFixedDigits(a, 17 - product.exponent);
+    if (general.exponent != product.exponent) {
+      // A second scaling step (s reached 16 or more): the usual path must
       // not have answered.
-      EXPECT_FALSE(direct.exact || direct.halfway) << support::Hex(a);
+      EXPECT_FALSE(product.exact || product.halfway) << support::Hex(a);
       continue;
     }
     const std::uint64_t d = general.rounded.digits.Number();
@@ -74,17 +76,17 @@ TEST(DirectReduction, MarginProofHolds) {
     if (d != nearest && distance > widest) {
       widest = distance;
     }
-    // What the direct reduction claims: floor(X) and the integer nearest X
+    // What DigitNumberFromProduct claims: floor(X) and the integer nearest X
     // always, and that the latter is D where it says `exact`.
     const bool oneScalingStep = x.integer < 15 * kIntegerPowersOfTen[17];
-    EXPECT_EQ(direct.floor, x.integer) << support::Hex(a);
-    EXPECT_EQ(direct.nearest, nearest) << support::Hex(a);
-    EXPECT_EQ(direct.exact, oneScalingStep && distance >= margin) << support::Hex(a);
-    EXPECT_EQ(direct.halfway, oneScalingStep && distance < margin) << support::Hex(a);
-    if (direct.exact) {
-      EXPECT_EQ(direct.nearest, d) << support::Hex(a);
+    EXPECT_EQ(product.floor, x.integer) << support::Hex(a);
+    EXPECT_EQ(product.nearest, nearest) << support::Hex(a);
+    EXPECT_EQ(product.exact, oneScalingStep && distance >= margin) << support::Hex(a);
+    EXPECT_EQ(product.halfway, oneScalingStep && distance < margin) << support::Hex(a);
+    if (product.exact) {
+      EXPECT_EQ(product.nearest, d) << support::Hex(a);
     }
-    halfway += direct.halfway ? 1 : 0;
+    halfway += product.halfway ? 1 : 0;
   }
   // The two roundings together stay within the bound the proof gives them;
   // the draws reach the margin's band often enough to show something.

@@ -18,6 +18,7 @@
 #include "console/number_text/digit_loop_internal.h"
 #include "console/number_text/digit_words_internal.h"
 #include "console/number_text/digits_internal.h"
+#include "console/number_text/format_fixed_internal.h"
 #include "console/number_text/layouts_internal.h"
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
@@ -83,25 +84,30 @@ Outcome NormalizeAboveTenRow(Draw& draw) {
       a = kPowersOfTenUnits[static_cast<std::size_t>(draw.Between(1, 31))];
       a.significand += static_cast<std::uint64_t>(draw.Between(-1, 1));
   }
-  const Decimal usual = NormalizeAboveTen(a);
+  bool handedOver = false;
+  const Decimal usual = NormalizeAboveTenOr(a, [&] {
+    handedOver = true;
+    return NormalizeDecimal(a);
+  });
   const Decimal general = NormalizeDecimal(a);
   return {Hex(a), Text(usual.scaled) + " E " + std::to_string(usual.exponent),
           Text(general.scaled) + " E " + std::to_string(general.exponent), !BelowTen(a),
-          NormalizesByOneDivision(a)};
+          !handedOver};
 }
 
 // A canonical finite magnitude for the digits and layouts: binary exponents
-// across and just beyond the direct reduction's range, the second decimal's
-// halfway cases, and zero.
+// across and just beyond the range of DigitNumberFromProduct, the second
+// decimal's halfway cases, and zero.
 Extended FormatMagnitude(Draw& draw, std::int32_t lowest, std::int32_t highest) {
   switch (draw.Between(0, 5)) {
     case 0:
       return WithBinaryExponent(
           draw, static_cast<std::int32_t>(
-                    EdgeBetween(draw, kFirstDirectExponent - 2, kFirstDirectExponent + 1)));
+                    EdgeBetween(draw, kFirstProductExponent - 2, kFirstProductExponent + 1)));
     case 1:
-      return WithBinaryExponent(draw, static_cast<std::int32_t>(EdgeBetween(
-                                          draw, kLastDirectExponent - 1, kLastDirectExponent + 2)));
+      return WithBinaryExponent(
+          draw, static_cast<std::int32_t>(
+                    EdgeBetween(draw, kLastProductExponent - 1, kLastProductExponent + 2)));
     case 2:
       return Abs(support::DigitBoundaryExtended(draw));
     case 3:
@@ -120,26 +126,26 @@ std::string Text(const FixedDigits& d, std::int32_t decimals) {
   return "E " + std::to_string(d.exponent) + " digits " + std::to_string(shown);
 }
 
-// ChooseFixedDigits, which for two decimals takes the direct reduction
-// where it decides the digits and hands the magnitude over to
-// ReduceToFixedDigits where it does not, against ReduceToFixedDigits; a few
-// other counts of decimals, just outside.
-Outcome DirectReductionRow(Draw& draw) {
+// The fixed form's digits: ChooseFixedDigits, which for two decimals takes
+// the usual path, MakeTwoDecimalDigitsOr, handing the magnitudes it does not
+// take over to the general path, against the general path,
+// NormalizeThenMakeFixedDigits; a few other counts of decimals, just outside.
+Outcome TwoDecimalDigitsRow(Draw& draw) {
   const Extended magnitude = FormatMagnitude(draw, -80, 80);
   const std::int32_t decimals =
       draw.OneIn(16) ? static_cast<std::int32_t>(draw.Between(0, 4)) : kUsualDecimals;
   bool handedOver = false;
   const FixedDigits usual =
       decimals == kUsualDecimals
-          ? DirectTwoDecimalsOr(magnitude,
-                                [&] {
-                                  handedOver = true;
-                                  return ReduceToFixedDigits(magnitude, decimals);
-                                })
+          ? MakeTwoDecimalDigitsOr(magnitude,
+                                   [&] {
+                                     handedOver = true;
+                                     return NormalizeThenMakeFixedDigits(magnitude, decimals);
+                                   })
           : ChooseFixedDigits(magnitude, decimals);
   return {Hex(magnitude) + " decimals " + std::to_string(decimals), Text(usual, decimals),
-          Text(ReduceToFixedDigits(magnitude, decimals), decimals), decimals == kUsualDecimals,
-          !handedOver};
+          Text(NormalizeThenMakeFixedDigits(magnitude, decimals), decimals),
+          decimals == kUsualDecimals, !handedOver};
 }
 
 // SplitAtPowerOfTen: number < 2^61 and j ≤ 18, weighted to the multiples of
@@ -194,7 +200,8 @@ Outcome DigitWordsRow(Draw& draw) {
 
 // The two-decimals layout against the general fixed layout, on the digits
 // ChooseFixedDigits gives: magnitudes up to 2^120 (where gn passes g18 and
-// the zeros begin), either sign, fields narrower and wider than the text.
+// the zeros begin), either sign, fields narrower and wider than the text; no
+// hand-over.
 Outcome TwoDecimalsLayoutRow(Draw& draw) {
   const Extended magnitude = FormatMagnitude(draw, -70, kFirstExponentFormBinary - 1);
   const FixedDigits digits = ChooseFixedDigits(magnitude, kUsualDecimals);
@@ -205,7 +212,7 @@ Outcome TwoDecimalsLayoutRow(Draw& draw) {
   const std::int32_t e = digits.exponent;
   FormattedText usual;
   TextBuilder usualOut(usual);
-  TwoDecimalsForm(usualOut, negative, ChooseTwoDecimals(digits.rounded, e), width);
+  TwoDecimalsForm(usualOut, negative, digits, width);
   usualOut.Finish();
   FormattedText general;
   TextBuilder generalOut(general);
@@ -266,13 +273,14 @@ std::u16string ParseToken(Draw& draw) {
   return support::Utf16(token);
 }
 
-// ParseReal, whose digit-first path takes a token of at most 19 units that
-// starts with a digit (its domain) and hands every other token over to
-// ParseAnyToken, against the step-by-step general way, which shares
+// ParseReal, whose usual path, the digit-first one, takes a token of at most
+// 19 units that starts with a digit (its domain) and hands every other token
+// over to ParseAnyToken, against the step-by-step general path, which shares
 // neither's digit loop nor the one-step scaling.
 Outcome ParseRealRow(Draw& draw) {
   const std::u16string token = ParseToken(draw);
-  const detail::PackedParseResult usual = detail::ParseRealPacked(token);
+  bool handedOver = false;
+  const detail::PackedParseResult usual = detail::ParseRealPackedNoting(token, handedOver);
   const detail::PackedParseResult general =
       detail::ParseTokenStepByStep(token.data(), token.data() + token.size());
   const auto text = [](const detail::PackedParseResult& r) {
@@ -280,8 +288,7 @@ Outcome ParseRealRow(Draw& draw) {
   };
   const bool inDomain =
       !token.empty() && token.size() <= 19 && token[0] >= u'0' && token[0] <= u'9';
-  return {support::Printable(token), text(usual), text(general), inDomain,
-          detail::TakesDigitFirst(token)};
+  return {support::Printable(token), text(usual), text(general), inDomain, !handedOver};
 }
 
 // A run of units for the digit loop: digits, now and then one unit that is
@@ -315,18 +322,14 @@ Outcome FourUnitLoopRow(Draw& draw) {
   const char16_t* const end = begin + units.size();
   std::uint64_t usual = start;
   std::uint64_t general = start;
-  const char16_t* const usualStop = digit_loop::AccumulateDigits<true>(usual, begin, end);
+  bool handedOver = false;
+  const char16_t* const usualStop =
+      digit_loop::AccumulateDigits<true>(usual, begin, end, [&handedOver] { handedOver = true; });
   const char16_t* const generalStop = digit_loop::AccumulateDigits<false>(general, begin, end);
-  bool answered = false;
-  if (units.size() >= 4) {
-    std::uint64_t integer = start;
-    const char16_t* next = begin;
-    answered = digit_loop::TakeFourDigits(integer, next);
-  }
   return {support::Printable(units) + " after " + std::to_string(start),
           std::to_string(usual) + " stops at " + std::to_string(usualStop - begin),
           std::to_string(general) + " stops at " + std::to_string(generalStop - begin),
-          units.size() >= 4, answered};
+          units.size() >= 4, !handedOver};
 }
 
 const twins::Row kTwins[] = {
@@ -335,21 +338,22 @@ const twins::Row kTwins[] = {
     {"NormalizeAboveTen_NormalizeDecimal", NormalizeAboveTenRow, 0.40},
     // Binary exponents beyond −60 … 59 and X next to a half hand over:
     // 0.65 answered.
-    {"DirectReduction_ReduceToFixedDigits", DirectReductionRow, 0.60},
+    {"TwoDecimalDigits_NormalizeThenMakeFixedDigits", TwoDecimalDigitsRow, 0.60},
     {"SplitAtPowerOfTen_Division", SplitAtPowerOfTenRow, 1.0},
     {"DigitWords_Digit", DigitWordsRow, 1.0},
     {"TwoDecimalsForm_FixedForm", TwoDecimalsLayoutRow, 1.0},
-    // Half the runs hold a unit that is no digit: 0.80 start with four
-    // digits.
-    {"FourUnitDigitLoop_OneUnitDigitLoop", FourUnitLoopRow, 0.75},
+    // Half the runs hold a unit that is no digit, where the four-unit loop
+    // hands over unless it lies in the last units short of four: 0.57
+    // answered.
+    {"FourUnitDigitLoop_OneUnitDigitLoop", FourUnitLoopRow, 0.52},
     {"ParseRealDigitFirst_ParseTokenStepByStep", ParseRealRow, 1.0},
 };
 
-class FastPathTwins : public ::testing::TestWithParam<twins::Row> {};
+class NumberTextTwins : public ::testing::TestWithParam<twins::Row> {};
 
-TEST_P(FastPathTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
+TEST_P(NumberTextTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FastPathTwins, ::testing::ValuesIn(kTwins),
+INSTANTIATE_TEST_SUITE_P(Rows, NumberTextTwins, ::testing::ValuesIn(kTwins),
                          [](const ::testing::TestParamInfo<twins::Row>& info) {
                            return std::string(info.param.name);
                          });
