@@ -626,7 +626,7 @@ std::string Explainer::Line(const ResultLine& line, const char* name, double val
       const FixedDigits usual = ChooseFixedDigits(magnitude, decimals);
       if (general.rounded.leading != usual.rounded.leading || general.exponent != usual.exponent ||
           general.exponent != decimal.exponent) {
-        throw std::runtime_error("the direct reduction differs from the general one");
+        throw std::runtime_error("the usual path's digits differ from the general path's");
       }
       if (decimals != kUsualDecimals) {
         log_ << "    the program's usual way serves " << kUsualDecimals
