@@ -20,11 +20,16 @@ EXCERPT_LINES = 16
 MORE_MEMBERS = 8
 
 
+# The one-word names that diffoscope gives an aspect of a file, not a member:
+# an RPM package's header, a PE program's objdump.
+ASPECTS = {"header", "objdump", "metadata", "encoding"}
+
+
 def is_member(name):
     # diffoscope names a member of an archive (or a section of a program) by
     # its path; an aspect of a file it compared by a description or the
     # command it ran ("file list", "readelf --wide --sections {}").
-    return bool(name) and " " not in name and "{}" not in name
+    return bool(name) and " " not in name and "{}" not in name and name not in ASPECTS
 
 
 def leaves(node, path):
