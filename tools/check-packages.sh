@@ -28,10 +28,12 @@
 #   processors  the stage's               taskset to 2 or more at random (both,
 #                                         on two)
 #
-# Not varied: the user (reprotest runs the build as another user with sudo,
-# and mounts disorderfs as that user, which needs /dev/fuse open to others;
-# here /dev/fuse is root's alone, and the file order is the variation that a
-# build's own globs and archives depend on).
+# Not varied: the user. reprotest runs the build as another user through
+# sudo, which needs sudo installed and, in reprotest 0.7.23, a sudo that
+# takes `-h localhost` to run a command (1.9.13 refuses it); and it mounts
+# disorderfs as that user, which needs /dev/fuse open to every user (a
+# container's is often root's alone). The file order, which a build's own
+# globs and archives depend on, is kept instead.
 #
 # (For the first, the packaging itself runs with the first column's umask,
 # time zone and locale.) SOURCE_DATE_EPOCH is unset for both, so the
@@ -42,7 +44,7 @@
 # of the two builds; reprotest compares them with diffoscope too, and where
 # they differ, tools/explain-difference.py says from diffoscope's report
 # which file inside a package differs first and, for a program, which of its
-# sections (diffoscope's whole report is build-package-again/reprotest/).
+# sections (diffoscope's whole report: build-package-again/diffoscope.txt).
 # Then every Debian package holds the files of the native one, with the same
 # modes and owners (each one's own checks, tests/package/check_package.sh,
 # run in its target's stage). Then each Windows zip is checked (its
