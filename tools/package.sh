@@ -7,19 +7,21 @@
 # target (CPack) of that target's own build, the folder of its preset
 # (build/ for the native one, build-<name>/ for the others): the build that
 # the test command's stages made, so that only what is missing is built.
+# Where a preset's folder holds no build yet (a fresh clone), it is
+# configured from the preset with the tests and the benchmarks off, and
+# only the program and its documents are built: no test framework is needed
+# for any target.
 #
-# With SPHERE_PACKAGE_BUILDS set, each comes instead from a fresh Release
-# build of the program alone (no tests) in SPHERE_PACKAGE_BUILDS/<target>,
-# built with SPHERE_PACKAGE_JOBS jobs at once (default 2): the second build
-# of tools/check-packages.sh.
+# SPHERE_PACKAGE_JOBS sets the jobs of each build (default 2).
 #
-# Installs nothing: tools/install-cross.sh installs the cross compilers and
-# the installer tools.
+# Installs nothing: a Linux target needs its cross compiler and a Windows
+# target the installer tools, which tools/install-cross.sh installs (the
+# native target needs only what the README's build needs, and rpmbuild for
+# its .rpm).
 # Usage: tools/package.sh [folder, default dist] [target...]   (default: every
 #        target that has a package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 # shellcheck source=tools/targets.sh
 . tools/targets.sh
 
@@ -37,22 +39,19 @@ package() {
   local name=$1 system build
   system=$(target_field "$name" system)
   printf '\n== %s\n' "$name"
-  if [ -n "${SPHERE_PACKAGE_BUILDS:-}" ]; then
-    build=$SPHERE_PACKAGE_BUILDS/$name
-    local options=(-DCMAKE_BUILD_TYPE=Release -DSPHERE_WERROR=ON -DSPHERE_TESTS=OFF)
-    if [ "$system" != native ]; then
-      options+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$system.cmake" -DSPHERE_TARGET="$name")
-    fi
-    cmake -S . -B "$build" "${options[@]}" >/dev/null
-  else
-    build=$(cmake -DPRESET="$name" -P tools/cross/preset-dir.cmake)
-    [ -f "$build/CMakeCache.txt" ] || cmake --preset "$name" >/dev/null
+  build=$(cmake -DPRESET="$name" -P tools/cross/preset-dir.cmake)
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    # A later `cmake --preset` of the stages turns the tests on again.
+    cmake --preset "$name" -DSPHERE_TESTS=OFF -DSPHERE_BENCH=OFF >/dev/null
   fi
   # Packages of an earlier version must not be taken for this one's.
   rm -f "$build"/sphere_*.deb "$build"/sphere-*.rpm "$build"/sphere-*.zip "$build"/sphere-*.msi
-  # The program first: a Linux target's preset builds its package from what
-  # is built (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), not from every program.
-  cmake --build "$build" -j"$jobs" --target sphere
+  # The program and its documents first: a Linux target's preset builds its
+  # package from what is built (CMAKE_SKIP_INSTALL_ALL_DEPENDENCY), not from
+  # every program. (The documents are a target of the Linux builds alone.)
+  local made_first=(sphere)
+  [ "$system" = windows ] || made_first+=(sphere_docs)
+  cmake --build "$build" -j"$jobs" --target "${made_first[@]}"
   cmake --build "$build" -j"$jobs" --target package
   local rpm
   rpm=$(target_field "$name" rpm)
