@@ -19,6 +19,8 @@ packages=(
   libbenchmark-dev           # the timed benchmarks, compiled by the test command
   groff-base lintian         # the package tests: the manual page and the .deb
   rpm rpmlint                # the .rpm packages: rpmbuild for CPack, rpmlint, rpm --root
+  reprotest disorderfs faketime  # the packages' second build, in a varied environment
+  diffoscope-minimal         # says where two builds of a package differ
 )
 need=()
 for package in "${packages[@]}"; do
