@@ -15,6 +15,8 @@
 #     paths; SPHERE_LINUX_SAMPLE sets it for every target. Each run under
 #     QEMU costs about 20 ms of processor time, nearly all of it QEMU's
 #     start;
+#   - the program's ELF header (machine, class, byte order) is the one the
+#     table's elf field gives the target;
 #   - where the table gives a Debian architecture, the package made by the
 #     build's package target (CPack) from that build: its control fields,
 #     its files, the installed program run on the worked example, its ELF
@@ -94,6 +96,14 @@ linux_target() {
     cmake --build --preset "$name" --target "${programs[@]}"
   else
     build_preset "$name" "Linux $name"
+  fi
+  # The program's ELF header is the one the table gives the target, which
+  # the package checks find it by.
+  local elf_name
+  if elf_name=$(elf_target "$dir/sphere") && [ "$elf_name" = "$name" ]; then
+    echo "ELF header: $(elf_key "$dir/sphere"), the table's for $name"
+  else
+    failed+=("$name: the program's ELF header $(elf_key "$dir/sphere") is the table's for '${elf_name:-}'")
   fi
   lap build
 
