@@ -164,8 +164,7 @@ TEST(Allocation, ARequestThatCannotBeMetRaisesTheOutOfMemoryFailure) {
       // The fake places the module at the address rounded down to 16 MiB.
       const std::uintptr_t start = Request(AtRunTime(0));
       const auto relative = static_cast<std::uintptr_t>(std::stoull(error[1].str(), nullptr, 16));
-      EXPECT_TRUE(InsideRequest((start & ~std::uintptr_t{0xFFFFFF}) + relative))
-          << error[1].str();
+      EXPECT_TRUE(InsideRequest((start & ~std::uintptr_t{0xFFFFFF}) + relative)) << error[1].str();
     }
   }
 }
