@@ -5,7 +5,7 @@
 #   targets [FIELD=VALUE...]    the names of the targets whose fields match,
 #                               in the table's order (targets system=linux)
 #   target_field NAME FIELD     one field of a target (name system triple
-#                               runs deb suites x87 compiler rpm elf)
+#                               runs deb suites extended compiler rpm elf)
 #   target_sysroot NAME         a Linux target's C library, /usr/<triple>
 #   target_runner NAME          the words that run its programs here (the
 #                               emulator with its sysroot, the Wine loader)
@@ -25,7 +25,7 @@
 #                               the target of an ELF program (elf_target)
 targets_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets_table=$targets_root/cmake/targets.txt
-targets_fields=(name system triple runs deb suites x87 compiler rpm elf)
+targets_fields=(name system triple runs deb suites extended compiler rpm elf)
 
 # The table's lines without comments, fields separated by one blank.
 targets_rows() { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]][[:space:]]*/ /g' "$targets_table"; }

@@ -27,8 +27,9 @@
 # /usr/src/googletest (Debian's libgtest-dev holds the host's libraries
 # only) into the preset's googletest-target/, every test program, and the
 # unit, reference and differential suites and the package tests under QEMU
-# through CTest; the table's x87 says whether the comparison of the
-# arithmetic with the x87 unit runs there, and the run proves it. Where they
+# through CTest; the table's extended says whether the comparison of the
+# arithmetic with the extended unit (the x87's, m68k's) runs there, and the
+# run proves it. Where they
 # are "e2e", the program alone is built (no test framework, no test
 # program): the end-to-end suite runs natively and starts it.
 #
@@ -57,14 +58,14 @@ lap() {
 
 # linux_target NAME: the target's whole stage; its failures in $failed.
 linux_target() {
-  local name=$1 started dir runner suites deb x87
+  local name=$1 started dir runner suites deb extended
   started=$(date +%s)
   lapped=$started
   dir=$(preset_dir "$name")
   runner=$(target_runner "$name")
   suites=$(target_field "$name" suites)
   deb=$(target_field "$name" deb)
-  x87=$(target_field "$name" x87)
+  extended=$(target_field "$name" extended)
 
   if [ "$suites" = all ]; then
     step "GoogleTest for $name ($dir/googletest-target)"
@@ -117,17 +118,18 @@ linux_target() {
       [ "$(basename "$area")" = package ] && [ "$deb" = - ] && continue
       ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
     done
-    # The comparison with the x87 unit runs where the table says, and only
-    # there: elsewhere its one test is the skip that says why.
-    local no_x87
-    no_x87=$(ctest --test-dir "$dir/tests/arithmetic" -N -R '^ExtendedOracle\.NeedsX87$' |
+    # The comparison with the extended unit (the x87's, m68k's) runs where
+    # the table says, and only there: elsewhere its one test is the skip that
+    # says why.
+    local no_unit
+    no_unit=$(ctest --test-dir "$dir/tests/arithmetic" -N -R '^ExtendedOracle\.NeedsExtendedUnit$' |
       sed -n 's/^Total Tests: //p')
-    if [ "$x87" = yes ] && [ "$no_x87" != 0 ]; then
-      failed+=("$name: the table says x87, the build has no x87 comparison")
-    elif [ "$x87" != yes ] && [ "$no_x87" != 1 ]; then
-      failed+=("$name: the build compares with the x87 unit, the table says no x87")
+    if [ "$extended" = yes ] && [ "$no_unit" != 0 ]; then
+      failed+=("$name: the table says extended, the build has no comparison with the extended unit")
+    elif [ "$extended" != yes ] && [ "$no_unit" != 1 ]; then
+      failed+=("$name: the build compares with an extended unit, the table says none")
     else
-      echo "x87 comparison: $x87, as the table says"
+      echo "comparison with the extended unit: $extended, as the table says"
     fi
     lap "tests under QEMU"
   elif [ "$deb" != - ]; then
