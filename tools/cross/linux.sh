@@ -84,20 +84,16 @@ linux_target() {
     lap GoogleTest
   fi
 
-  if [ "$suites" = all ]; then
-    # Every program of the build but the end-to-end suite's, which runs
-    # natively. (The preset's package is made from what is built, not from
-    # every program: CMAKE_SKIP_INSTALL_ALL_DEPENDENCY.)
-    cmake --preset "$name" >/dev/null
-    local programs
-    mapfile -t programs < <(cmake --build "$dir" --target help |
-      sed -n 's/^\.\.\. \([A-Za-z0-9_]*\)\( (.*)\)\{0,1\}$/\1/p' |
-      grep -vxE 'all|clean|depend|edit_cache|install|list_install_components|package|package_source|rebuild_cache|test|e2e_test|e2e_launcher')
-    step "Linux $name build ($dir, the \"$name\" preset): ${#programs[@]} targets, the end-to-end suite's left out"
-    cmake --build --preset "$name" --target "${programs[@]}"
-  else
-    build_preset "$name" "Linux $name"
-  fi
+  # The preset's default: the program and, where the suites run, every test
+  # program but the end-to-end suite's, which a Linux cross build leaves out
+  # of its default since that suite runs natively (tests/e2e/). One goal, so
+  # that both jobs work side by side: the top-level Makefile CMake writes
+  # builds the goals named to it one after another (.NOTPARALLEL), and a test
+  # program of one file then takes one job; with the programs named one by
+  # one, the build of a full-suite target took twice as long. (The preset's
+  # package is made from what is built, not from every program:
+  # CMAKE_SKIP_INSTALL_ALL_DEPENDENCY.)
+  build_preset "$name" "Linux $name"
   # The program's ELF header is the one the table gives the target, which
   # the package checks find it by.
   local elf_name
