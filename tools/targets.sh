@@ -5,10 +5,13 @@
 #   targets [FIELD=VALUE...]    the names of the targets whose fields match,
 #                               in the table's order (targets system=linux)
 #   target_field NAME FIELD     one field of a target (name system triple
-#                               runs deb suites x87 compiler rpm)
+#                               runs deb suites extended compiler rpm elf)
 #   target_sysroot NAME         a Linux target's C library, /usr/<triple>
 #   target_runner NAME          the words that run its programs here (the
 #                               emulator with its sysroot, the Wine loader)
+#   elf_key FILE                what an ELF file's header says, in the form
+#                               of the table's elf field (62/64/le)
+#   elf_target FILE             the target whose elf field that is
 #
 # Run, it prints what is made from the table:
 #
@@ -23,9 +26,11 @@
 #                               Targets.Release test)
 #   tools/targets.sh list [FIELD=VALUE...]
 #                               the names, one a line
+#   tools/targets.sh elf-target FILE
+#                               the target of an ELF program (elf_target)
 targets_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets_table=$targets_root/cmake/targets.txt
-targets_fields=(name system triple runs deb suites x87 compiler rpm)
+targets_fields=(name system triple runs deb suites extended compiler rpm elf)
 
 # The table's lines without comments, fields separated by one blank.
 targets_rows() { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e 's/[[:space:]][[:space:]]*/ /g' "$targets_table"; }
@@ -77,6 +82,52 @@ target_runner() {
   esac
 }
 
+# The header's class (EI_CLASS), byte order (EI_DATA) and machine
+# (e_machine), and for 32-bit ARM (machine 40) the float ABI of its flags:
+# EF_ARM_ABI_FLOAT_HARD (0x400, in e_flags at byte 36) for the floating-point
+# arguments in VFP registers (Debian's armhf), soft-float calls without it.
+elf_key() {
+  local bytes machine class order key
+  read -r -a bytes < <(od -An -tu1 -w40 -N40 "$1")
+  if [ "${bytes[0]:-} ${bytes[1]:-} ${bytes[2]:-} ${bytes[3]:-}" != "127 69 76 70" ]; then
+    echo "targets: $1 is not an ELF file" >&2
+    return 2
+  fi
+  case ${bytes[4]} in 1) class=32 ;; 2) class=64 ;; *) class="class${bytes[4]}" ;; esac
+  case ${bytes[5]} in
+    1)
+      order=le
+      machine=$((bytes[18] + 256 * bytes[19]))
+      ;;
+    2)
+      order=be
+      machine=$((256 * bytes[18] + bytes[19]))
+      ;;
+    *)
+      echo "targets: $1 has no byte order known (EI_DATA ${bytes[5]})" >&2
+      return 2
+      ;;
+  esac
+  key=$machine/$class/$order
+  if [ "$machine" = 40 ]; then
+    local flag_byte=${bytes[37]}
+    [ "$order" = be ] && flag_byte=${bytes[38]}
+    if ((flag_byte & 4)); then key+=/hard; else key+=/soft; fi
+  fi
+  echo "$key"
+}
+
+elf_target() {
+  local key name
+  key=$(elf_key "$1") || return 2
+  name=$(targets elf="$key")
+  if [ -z "$name" ]; then
+    echo "targets: no target in cmake/targets.txt for the ELF program $1 ($key)" >&2
+    return 2
+  fi
+  echo "$name"
+}
+
 # The presets of the cross targets: a configure preset on the hidden one of
 # its system (cmake/cross-presets.json), with the tests built where suites run, and
 # a build preset.
@@ -115,6 +166,14 @@ targets_check() {
   if ! diff -u "$targets_root/cmake/target-presets.json" <(targets_presets); then
     echo "targets: cmake/target-presets.json is not the table's; write it with" \
       "tools/targets.sh presets >cmake/target-presets.json" >&2
+    failed=1
+  fi
+  # Each program's header names one target.
+  local shared
+  shared=$(targets_rows | awk -v field=$(($(targets_index elf) + 1)) '$field != "-" { print $field }' |
+    sort | uniq -d | tr '\n' ' ')
+  if [ -n "$shared" ]; then
+    echo "targets: more than one target has the elf field $shared" >&2
     failed=1
   fi
   # Each toolchain file's reading of each of its targets' lines.
@@ -220,8 +279,9 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       shift
       targets "$@"
       ;;
+    elf-target) elf_target "$2" ;;
     *)
-      echo "usage: tools/targets.sh presets|check|release|list [FIELD=VALUE...]" >&2
+      echo "usage: tools/targets.sh presets|check|release|list [FIELD=VALUE...]|elf-target FILE" >&2
       exit 2
       ;;
   esac

@@ -78,18 +78,41 @@ TEST(Allocation, RequestsOfNothingGiveDistinctBlocks) {
 // More than any address space holds.
 constexpr std::size_t kTooMuch = std::numeric_limits<std::size_t>::max() - 4096;
 
-// The request that cannot be met, in a function of its own: the failure's
-// address is the one right after the request, inside this function.
-SPHERE_NOINLINE void RequestTooMuch() {
-  // Read at run time: a size known to the compiler is refused at build time.
-  const volatile std::size_t size = kTooMuch;
-  void* memory = ::operator new(size);
-  ::operator delete(memory);  // never reached: the request raises
+// The return address of its call: a code address, taken as the program
+// takes the failure's. (A function's own address is no code address on
+// every ABI: on 64-bit big-endian POWER it is that of its descriptor.)
+SPHERE_NOINLINE std::uintptr_t ReturnAddress() { return SPHERE_RETURN_ADDRESS(); }
+
+// A size read at run time: a size known to the compiler is refused at build
+// time, and a function called with known arguments may be compiled once for
+// each of them.
+std::size_t AtRunTime(std::size_t size) {
+  const volatile std::size_t read = size;
+  return read;
 }
 
-bool InsideRequestTooMuch(std::uintptr_t address) {
-  const auto start = reinterpret_cast<std::uintptr_t>(&RequestTooMuch);
-  return address > start && address < start + 4096;
+// A request in a function of its own: the failure's address, when it cannot
+// be met, is the one right after the request, inside this function. One that
+// is met gives the return address of a call made right after it, inside the
+// same function: where such a failure is. (Kept through a volatile, the
+// call is no jump to the callee in place of a return, whose return address
+// would be this function's caller's.)
+SPHERE_NOINLINE std::uintptr_t Request(std::size_t size) {
+  void* memory = ::operator new(size);
+  ::operator delete(memory);
+  const volatile std::uintptr_t here = ReturnAddress();
+  return here;
+}
+
+void RequestTooMuch() { Request(AtRunTime(kTooMuch)); }
+
+// Inside Request, whose code is a few dozen instructions: near the call
+// right after the request, and far from any other function's (this
+// program's other code, the run-time library's handler).
+bool InsideRequest(std::uintptr_t address) {
+  constexpr std::uintptr_t kNear = 512;
+  const std::uintptr_t request = Request(AtRunTime(0));
+  return address + kNear > request && address < request + kNear;
 }
 
 void TooMuchWithMachinery() {
@@ -136,13 +159,12 @@ TEST(Allocation, ARequestThatCannotBeMetRaisesTheOutOfMemoryFailure) {
         << Fake().writtenErr;
     if (c.exitCode == runtime_error::kOutOfMemory) {
       const auto address = static_cast<std::uintptr_t>(std::stoull(output[1].str(), nullptr, 16));
-      EXPECT_TRUE(InsideRequestTooMuch(address)) << output[1].str();
+      EXPECT_TRUE(InsideRequest(address)) << output[1].str();
     } else {
       // The fake places the module at the address rounded down to 16 MiB.
-      const auto start = reinterpret_cast<std::uintptr_t>(&RequestTooMuch);
+      const std::uintptr_t start = Request(AtRunTime(0));
       const auto relative = static_cast<std::uintptr_t>(std::stoull(error[1].str(), nullptr, 16));
-      EXPECT_TRUE(InsideRequestTooMuch((start & ~std::uintptr_t{0xFFFFFF}) + relative))
-          << error[1].str();
+      EXPECT_TRUE(InsideRequest((start & ~std::uintptr_t{0xFFFFFF}) + relative)) << error[1].str();
     }
   }
 }

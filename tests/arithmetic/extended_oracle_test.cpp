@@ -1,4 +1,5 @@
-// The software extended arithmetic against the x87 unit, bit for bit.
+// The software extended arithmetic against the hardware's extended unit (the
+// x87, or m68k's: tests/support/extended_unit.h), bit for bit.
 //
 // Every operation is run on a seeded random set of operands drawn toward the
 // boundaries where rounding goes wrong (the edges of the exponent range, the
@@ -8,7 +9,10 @@
 // at extended precision, round to nearest, all exceptions masked (the x87
 // default). Signaling NaNs and non-canonical encodings are not drawn; when
 // both operands are NaNs their significands differ, since which of two equal
-// ones the x87 returns depends on an operand order C does not fix.
+// ones the x87 returns depends on an operand order C does not fix. Where the
+// m68k unit departs from the x87's rules (extended_unit.h names the
+// encodings) the comparison leaves out just that, and ExtendedUnit.* shows
+// each departure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,18 +29,20 @@
 
 #include "arithmetic/extended.h"
 #include "tests/arithmetic/operand_draws.h"
+#include "tests/support/extended_unit.h"
 #include "tests/support/random_draw.h"
 #include "tests/support/value_text.h"
-#include "tests/support/x87_bridge.h"
 
 namespace sphere {
 namespace {
 
-#if SPHERE_HAVE_X87
+#if SPHERE_HAVE_EXTENDED_UNIT
 
+using extended_unit::FromLongDouble;
+using extended_unit::kName;
+using extended_unit::ToLongDouble;
+using extended_unit::UnderX87Rules;
 using support::Hex;
-using x87::FromLongDouble;
-using x87::ToLongDouble;
 
 // Random draws per operation: 400,000 each for Multiply, Divide, Add,
 // Subtract, RoundToIntegral, FromDouble and ToDouble (2.8 million hardware
@@ -55,13 +61,20 @@ constexpr unsigned kCompared = fp::kUnmasked | fp::kUnderflow;
 
 // The compared exceptions the hardware raised since the last clear, as flags
 // of the software arithmetic.
-unsigned RaisedFlags() {
+unsigned UnitFlags() {
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
   return ((raised & FE_INVALID) != 0 ? fp::kInvalid : 0U) |
          ((raised & FE_DIVBYZERO) != 0 ? fp::kZeroDivide : 0U) |
          ((raised & FE_OVERFLOW) != 0 ? fp::kOverflow : 0U) |
          ((raised & FE_UNDERFLOW) != 0 ? fp::kUnderflow : 0U);
 }
+
+// What the unit raised, where it keeps the flags; elsewhere (m68k under
+// QEMU) nothing is compared and this is 0.
+unsigned RaisedFlags() { return extended_unit::kKeepsFlags ? UnitFlags() : 0U; }
+
+// The software's flags as far as the unit's can be compared with them.
+unsigned Compared(unsigned flags) { return extended_unit::kKeepsFlags ? flags & kCompared : 0U; }
 
 struct Outcome {
   Extended value;
@@ -84,7 +97,8 @@ const char* NameOf(Operation op) {
 
 // The operands pass through volatile storage so that the compiler can neither
 // fold the operation nor move it outside the clear and the test of the flags.
-Outcome Hardware(Operation op, Extended a, Extended b) {
+// The unit's own result and flags, bit for bit.
+Outcome UnitOutcome(Operation op, Extended a, Extended b) {
   volatile long double x = ToLongDouble(a);
   volatile long double y = ToLongDouble(b);
   volatile long double r = 0;
@@ -100,8 +114,14 @@ Outcome Hardware(Operation op, Extended a, Extended b) {
       r = x + y;
       break;
   }
-  const unsigned flags = RaisedFlags();
+  const unsigned flags = UnitFlags();
   return Outcome{FromLongDouble(r), flags};
+}
+
+// The unit's outcome as the x87's rules give the same datum.
+Outcome Hardware(Operation op, Extended a, Extended b) {
+  const Outcome unit = UnitOutcome(op, a, b);
+  return Outcome{UnderX87Rules(unit.value), extended_unit::kKeepsFlags ? unit.flags : 0U};
 }
 
 Outcome Software(Operation op, Extended a, Extended b) {
@@ -118,7 +138,22 @@ Outcome Software(Operation op, Extended a, Extended b) {
       r = Add(a, b, flags);
       break;
   }
-  return Outcome{r, flags & kCompared};
+  return Outcome{r, Compared(flags)};
+}
+
+constexpr Extended Quieted(Extended a) {
+  return Extended{a.significand | 0x4000000000000000U, a.signExponent};
+}
+
+// The same result: bit for bit, but that of two NaN operands the m68k unit
+// returns the one of its place (either, quieted) where the x87 takes the one
+// of larger significand.
+bool SameValue(Extended a, Extended b, Extended ours, Extended unit) {
+  if (ours == unit) {
+    return true;
+  }
+  return SPHERE_EXTENDED_UNIT_M68K && IsNaN(a) && IsNaN(b) && IsNaN(ours) &&
+         (unit == Quieted(a) || unit == Quieted(b));
 }
 
 // Counts mismatches and prints the first few in full.
@@ -159,11 +194,12 @@ void CompareBinary(Operation op, Pair (*generate)(OperandDraw&), std::uint64_t s
     const Pair p = DrawPair(draw, generate);
     const Outcome ours = Software(op, p.a, p.b);
     const Outcome oracle = Hardware(op, p.a, p.b);
-    mismatches.Check(
-        ours.value == oracle.value && ours.flags == oracle.flags, [&](std::ostream& out) {
-          out << '(' << Hex(p.a) << ", " << Hex(p.b) << "): " << Hex(ours.value) << " flags "
-              << ours.flags << ", x87 " << Hex(oracle.value) << " flags " << oracle.flags;
-        });
+    mismatches.Check(SameValue(p.a, p.b, ours.value, oracle.value) && ours.flags == oracle.flags,
+                     [&](std::ostream& out) {
+                       out << '(' << Hex(p.a) << ", " << Hex(p.b) << "): " << Hex(ours.value)
+                           << " flags " << ours.flags << ", " << kName << ' ' << Hex(oracle.value)
+                           << " flags " << oracle.flags;
+                     });
   }
 }
 
@@ -171,8 +207,10 @@ TEST(ExtendedOracle, Multiply) { CompareBinary(Operation::kMultiply, MultiplyCas
 TEST(ExtendedOracle, Divide) { CompareBinary(Operation::kDivide, DivideCase, 1002); }
 TEST(ExtendedOracle, Add) { CompareBinary(Operation::kAdd, AddCase, 1003); }
 
+#if !SPHERE_EXTENDED_UNIT_M68K
 // A signaling NaN met with a quiet one: the quiet operand comes back, in
 // either order and for every operation, and the invalid flag is raised.
+// (The m68k unit returns the NaN of the operand's place: ExtendedUnit.*.)
 TEST(ExtendedOracle, QuietNaNWinsOverSignalingNaN) {
   const Extended signaling = MakeExtended(false, 0x7FFF, 0xA000000000000001U);
   const Extended quiet = MakeExtended(true, 0x7FFF, 0xC000000000000002U);
@@ -187,6 +225,8 @@ TEST(ExtendedOracle, QuietNaNWinsOverSignalingNaN) {
   }
 }
 
+#endif
+
 TEST(ExtendedOracle, RoundToIntegral) {
   OperandDraw d(1005);
   Mismatches mismatches("RoundToIntegral");
@@ -198,12 +238,11 @@ TEST(ExtendedOracle, RoundToIntegral) {
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile long double r = std::rint(static_cast<long double>(x));
     const unsigned oracleFlags = RaisedFlags();
-    const Extended oracle = FromLongDouble(r);
-    mismatches.Check(ours == oracle && (ourFlags & kCompared) == oracleFlags,
-                     [&](std::ostream& out) {
-                       out << Hex(a) << ": " << Hex(ours) << " flags " << ourFlags << ", x87 "
-                           << Hex(oracle) << " flags " << oracleFlags;
-                     });
+    const Extended oracle = UnderX87Rules(FromLongDouble(r));
+    mismatches.Check(ours == oracle && Compared(ourFlags) == oracleFlags, [&](std::ostream& out) {
+      out << Hex(a) << ": " << Hex(ours) << " flags " << ourFlags << ", " << kName << ' '
+          << Hex(oracle) << " flags " << oracleFlags;
+    });
   }
 }
 
@@ -220,10 +259,11 @@ TEST(ExtendedOracle, FromDouble) {
     std::feclearexcept(FE_ALL_EXCEPT);
     volatile long double r = x;
     const unsigned oracleFlags = RaisedFlags();
-    const Extended oracle = FromLongDouble(r);
+    const Extended oracle = UnderX87Rules(FromLongDouble(r));
     const Extended ours = FromDouble(value);
     mismatches.Check(ours == oracle && oracleFlags == 0, [&](std::ostream& out) {
-      out << Hex(bits) << ": " << Hex(ours) << ", x87 " << Hex(oracle) << " flags " << oracleFlags;
+      out << Hex(bits) << ": " << Hex(ours) << ", " << kName << ' ' << Hex(oracle) << " flags "
+          << oracleFlags;
     });
   }
 }
@@ -241,10 +281,10 @@ TEST(ExtendedOracle, ToDouble) {
     const unsigned oracleFlags = RaisedFlags();
     const double oracle = r;
     mismatches.Check(std::bit_cast<std::uint64_t>(ours) == std::bit_cast<std::uint64_t>(oracle) &&
-                         (ourFlags & kCompared) == oracleFlags,
+                         Compared(ourFlags) == oracleFlags,
                      [&](std::ostream& out) {
                        out << Hex(a) << ": " << Hex(std::bit_cast<std::uint64_t>(ours)) << " flags "
-                           << (ourFlags & kCompared) << ", x87 "
+                           << Compared(ourFlags) << ", " << kName << ' '
                            << Hex(std::bit_cast<std::uint64_t>(oracle)) << " flags " << oracleFlags;
                      });
   }
@@ -260,11 +300,11 @@ TEST(ExtendedOracle, IntegersAndRoundedProducts) {
     const std::uint64_t u = d.Bits() >> d.Between(0, 64 - 1);
     volatile std::uint64_t source = u;
     volatile long double widened = source;
-    const Extended oracle = FromLongDouble(widened);
-    mismatches.Check(FromUnsigned(u) == oracle && IntegralToUnsigned(oracle) == u,
-                     [&](std::ostream& out) {
-                       out << u << ": " << Hex(FromUnsigned(u)) << ", x87 " << Hex(oracle);
-                     });
+    const Extended oracle = UnderX87Rules(FromLongDouble(widened));
+    mismatches.Check(
+        FromUnsigned(u) == oracle && IntegralToUnsigned(oracle) == u, [&](std::ostream& out) {
+          out << u << ": " << Hex(FromUnsigned(u)) << ", " << kName << ' ' << Hex(oracle);
+        });
 
     // Non-negative operands whose product lies below 2^63: a scaled digit
     // magnitude below 16 times 10^17 half of the time, any such pair else.
@@ -283,15 +323,93 @@ TEST(ExtendedOracle, IntegersAndRoundedProducts) {
     volatile long double rounded = std::nearbyint(product);
     const auto expected = static_cast<std::uint64_t>(rounded);
     mismatches.Check(RoundedProductToUnsigned(a, b) == expected, [&](std::ostream& out) {
-      out << Hex(a) << " x " << Hex(b) << ": " << RoundedProductToUnsigned(a, b) << ", x87 "
-          << expected;
+      out << Hex(a) << " x " << Hex(b) << ": " << RoundedProductToUnsigned(a, b) << ", " << kName
+          << ' ' << expected;
     });
   }
 }
 
+#if SPHERE_EXTENDED_UNIT_M68K
+// Where the m68k unit (QEMU's model of it) departs from the x87's rules, the
+// departures the comparisons above leave out: for each, what the unit gives
+// (bit for bit, and no flag, since it keeps none) and what the software
+// gives, which is the x87's answer.
+TEST(ExtendedUnit, M68kDepartsFromTheX87RulesInTheseEncodings) {
+  constexpr Extended kOne = MakeExtended(false, 0x3FFF, 0x8000000000000000U);
+  constexpr Extended kZero = MakeExtended(false, 0, 0);
+  constexpr Extended kQuietLow = MakeExtended(false, 0x7FFF, 0xC000000000000001U);
+  constexpr Extended kQuietHigh = MakeExtended(true, 0x7FFF, 0xC000000000000002U);
+  constexpr Extended kSignaling = MakeExtended(false, 0x7FFF, 0xA000000000000001U);
+  const struct {
+    const char* departure;
+    Operation op;
+    Extended a;
+    Extended b;
+    Extended unit;
+    Extended software;
+    unsigned softwareFlags;
+  } cases[] = {
+      {"an infinity it makes has the integer bit clear", Operation::kDivide, kOne, kZero,
+       extended_unit::kM68kInfinity, kPositiveInfinity, fp::kZeroDivide},
+      {"an invalid operation's NaN", Operation::kDivide, kZero, kZero,
+       extended_unit::kM68kInvalidNaN, kDefaultNaN, fp::kInvalid},
+      {"of two quiet NaNs, the one of its place", Operation::kMultiply, kQuietHigh, kQuietLow,
+       kQuietLow, kQuietHigh, 0},
+      {"of a quiet and a signaling NaN, the one of its place", Operation::kMultiply, kQuietLow,
+       kSignaling, Quieted(kSignaling), kQuietLow, fp::kInvalid},
+      {"an unnormal is read with the integer bit set", Operation::kMultiply,
+       MakeExtended(false, 0x3FFF, 0x4000000000000000U), kOne,
+       MakeExtended(false, 0x3FFF, 0xC000000000000000U), kDefaultNaN, fp::kInvalid},
+      {"a pseudo-infinity is an infinity", Operation::kMultiply, MakeExtended(false, 0x7FFF, 0),
+       kOne, extended_unit::kM68kInfinity, kDefaultNaN, fp::kInvalid},
+      {"a pseudo-NaN is a NaN", Operation::kMultiply, MakeExtended(false, 0x7FFF, 1), kOne,
+       MakeExtended(false, 0x7FFF, 0xC000000000000001U), kDefaultNaN, fp::kInvalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.departure) + ": " + NameOf(c.op) + " " + Hex(c.a) + ", " + Hex(c.b));
+    const Outcome unit = UnitOutcome(c.op, c.a, c.b);
+    unsigned flags = 0;
+    const Extended ours =
+        c.op == Operation::kDivide ? Divide(c.a, c.b, flags) : Multiply(c.a, c.b, flags);
+    EXPECT_EQ(Hex(unit.value), Hex(c.unit));
+    EXPECT_EQ(unit.flags, 0U) << "the unit keeps flags: compare them (extended_unit::kKeepsFlags)";
+    EXPECT_EQ(Hex(ours), Hex(c.software));
+    EXPECT_EQ(flags & kCompared, c.softwareFlags);
+  }
+}
+
+// An exponent field of 0 has the x87's scale in QEMU's model of the unit,
+// the integer bit set (a pseudo-denormal) or clear (a denormal): no
+// departure, and the comparisons draw the denormals.
+TEST(ExtendedUnit, M68kReadsAnExponentOfZeroAsTheX87Does) {
+  constexpr Extended kOne = MakeExtended(false, 0x3FFF, 0x8000000000000000U);
+  constexpr Extended kHalf = MakeExtended(false, 0x3FFE, 0x8000000000000000U);
+  const struct {
+    Operation op;
+    Extended a;
+    Extended b;
+    Extended result;
+  } cases[] = {
+      {Operation::kMultiply, MakeExtended(false, 0, 0x8000000000000000U), kOne,
+       MakeExtended(false, 1, 0x8000000000000000U)},
+      {Operation::kMultiply, MakeExtended(false, 1, 0x8000000000000000U), kHalf,
+       MakeExtended(false, 0, 0x4000000000000000U)},
+      {Operation::kMultiply, MakeExtended(true, 0, 3), kOne, MakeExtended(true, 0, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Hex(c.a) + " x " + Hex(c.b));
+    unsigned flags = 0;
+    EXPECT_EQ(Hex(UnitOutcome(c.op, c.a, c.b).value), Hex(c.result));
+    EXPECT_EQ(Hex(Multiply(c.a, c.b, flags)), Hex(c.result));
+  }
+}
+#endif
+
 #else
 
-TEST(ExtendedOracle, NeedsX87) { GTEST_SKIP() << "no x87 extended long double on this target"; }
+TEST(ExtendedOracle, NeedsExtendedUnit) {
+  GTEST_SKIP() << "no extended long double (the x87's or m68k's) on this target";
+}
 
 #endif
 

@@ -44,36 +44,14 @@ package_in() {
   printf '%s\n' "${packages[0]}"
 }
 
-# The Debian architecture of an ELF file, from its header: the class
-# (EI_CLASS), the byte order (EI_DATA), the machine (e_machine) and, for
-# 32-bit ARM, the float ABI in the flags (e_flags).
+# The Debian architecture of an ELF file: that of the target of the table
+# (cmake/targets.txt) whose elf field its header gives.
+# shellcheck source=tools/targets.sh
+. "$(dirname "$0")/../../tools/targets.sh"
 elf_architecture() {
-  local bytes
-  read -r -a bytes < <(od -An -tu1 -w40 -N40 "$1")
-  [ "${bytes[1]} ${bytes[2]} ${bytes[3]}" = "69 76 70" ] || fail "$1 is not an ELF file"
-  local machine
-  if [ "${bytes[5]}" -eq 1 ]; then
-    machine=$((bytes[18] + 256 * bytes[19]))
-  else
-    machine=$((256 * bytes[18] + bytes[19]))
-  fi
-  case "$machine:${bytes[5]}:${bytes[4]}" in
-    62:1:2) echo amd64 ;;
-    183:1:2) echo arm64 ;;
-    3:1:1) echo i386 ;;
-    40:1:1)
-      # EF_ARM_ABI_FLOAT_HARD (0x400): the floating-point arguments in VFP
-      # registers, Debian's armhf; without it, soft-float calls, armel.
-      if ((bytes[37] & 4)); then echo armhf; else echo armel; fi
-      ;;
-    8:1:1) echo mipsel ;;
-    8:1:2) echo mips64el ;;
-    20:2:1) echo powerpc ;;
-    21:1:2) echo ppc64el ;;
-    243:1:2) echo riscv64 ;;
-    22:2:2) echo s390x ;;
-    *) fail "no Debian architecture known for ELF machine $machine" ;;
-  esac
+  local target
+  target=$(elf_target "$1") || fail "$1: no target of cmake/targets.txt has its ELF header"
+  target_field "$target" deb
 }
 
 case "$mode" in
@@ -94,10 +72,10 @@ case "$mode" in
       fail "file name $(basename "$package")"
     # Every field the control file holds, by name: no Depends or any other
     # relation, since the program is linked statically.
-    fields=$(dpkg-deb -f "$package" | sed -n 's/^\([A-Za-z-]*\):.*/\1/p' | sort | tr '\n' ' ')
+    names=$(dpkg-deb -f "$package" | sed -n 's/^\([A-Za-z-]*\):.*/\1/p' | sort | tr '\n' ' ')
     expected="Architecture Built-Using Description Installed-Size Maintainer Package Priority"
     expected+=" Section Source Version "
-    [ "$fields" = "$expected" ] || fail "fields: got '$fields', expected '$expected'"
+    [ "$names" = "$expected" ] || fail "fields: got '$names', expected '$expected'"
     check_field() {
       local got
       got=$(dpkg-deb -f "$package" "$1")

@@ -43,11 +43,13 @@ fail() {
 [[ "$name" =~ ^sphere-([0-9.]+)-([0-9]+)\.([a-z0-9_]+)\.rpm$ ]] ||
   fail "not sphere-<version>-<release>.<arch>.rpm"
 version=${BASH_REMATCH[1]} release=${BASH_REMATCH[2]} arch=${BASH_REMATCH[3]}
-case $arch in
-  x86_64) deb_arch=amd64 ;;
-  aarch64) deb_arch=arm64 ;;
-  *) fail "no Debian architecture known for $arch" ;;
-esac
+# The table of targets (cmake/targets.txt) gives the Debian architecture of
+# the target whose RPM architecture this is.
+# shellcheck source=tools/targets.sh
+. "$root/tools/targets.sh"
+rpm_target=$(targets rpm="$arch")
+[ -n "$rpm_target" ] || fail "no target of cmake/targets.txt has the RPM architecture $arch"
+deb_arch=$(target_field "$rpm_target" deb)
 deb=${2:-$(dirname "$rpm_file")/sphere_${version}_$deb_arch.deb}
 [ -f "$deb" ] || fail "no Debian package $deb to compare the files with"
 
@@ -61,19 +63,14 @@ for tag in NAME:sphere VERSION:"$version" RELEASE:"$release" ARCH:"$arch"; do
   got=$(query "%{${tag%%:*}}")
   [ "$got" = "${tag#*:}" ] || fail "${tag%%:*} is '$got', expected '${tag#*:}'"
 done
-# The program's machine (e_machine, bytes 18 and 19 of a little-endian ELF
-# header) is the package's architecture.
+# The program's ELF header (its machine, class and byte order) is that of
+# the package's target.
 rpm2cpio "$rpm_file" | (cd "$scratch" && mkdir payload && cd payload &&
   cpio -idm --quiet) || fail "rpm2cpio | cpio could not unpack it"
-read -r -a header < <(od -An -tu1 -w20 -N20 "$scratch/payload/usr/bin/sphere")
-[ "${header[1]} ${header[2]} ${header[3]} ${header[5]}" = "69 76 70 1" ] ||
-  fail "usr/bin/sphere is no little-endian ELF file"
-case "$((header[18] + 256 * header[19]))" in
-  62) elf_arch=x86_64 ;;
-  183) elf_arch=aarch64 ;;
-  *) elf_arch="machine $((header[18] + 256 * header[19]))" ;;
-esac
-[ "$elf_arch" = "$arch" ] || fail "the program inside is for $elf_arch, the package for $arch"
+elf_target=$(elf_target "$scratch/payload/usr/bin/sphere") ||
+  fail "usr/bin/sphere: no target of cmake/targets.txt has its ELF header"
+elf_arch=$(target_field "$elf_target" rpm)
+[ "$elf_arch" = "$arch" ] || fail "the program inside is for $elf_target ($elf_arch), the package for $arch"
 echo "$name: sphere $version-$release for $arch, the program inside for $elf_arch"
 
 # --- rpmlint: every message fails, warnings too

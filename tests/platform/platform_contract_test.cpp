@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/compiler.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -108,6 +109,11 @@ void CodePages() {
   Expect(WideToOem(u"sphere", 6, narrow, 2) == 2, "WideToOem cut");
 }
 
+// A code address of this program, taken as the program takes the address
+// of a failure: a return address. (A function's own address is that of its
+// descriptor on some ABIs, data rather than code.)
+SPHERE_NOINLINE std::uintptr_t ReturnAddress() { return SPHERE_RETURN_ADDRESS(); }
+
 // The module of the program's own code is this program, by its file name;
 // an address outside any module has none.
 void ModuleOf(const char* programPath) {
@@ -118,7 +124,7 @@ void ModuleOf(const char* programPath) {
   }
   char16_t name[300] = {};
   std::uintptr_t base = 0;
-  const auto address = reinterpret_cast<std::uintptr_t>(&CodePages);
+  const std::uintptr_t address = ReturnAddress();
   const std::int32_t length = ModuleOfAddress(address, name, 300, base);
   std::string shown;
   for (std::int32_t i = 0; i < length; ++i) {

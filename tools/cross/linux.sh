@@ -15,6 +15,8 @@
 #     paths; SPHERE_LINUX_SAMPLE sets it for every target. Each run under
 #     QEMU costs about 20 ms of processor time, nearly all of it QEMU's
 #     start;
+#   - the program's ELF header (machine, class, byte order) is the one the
+#     table's elf field gives the target;
 #   - where the table gives a Debian architecture, the package made by the
 #     build's package target (CPack) from that build: its control fields,
 #     its files, the installed program run on the worked example, its ELF
@@ -25,8 +27,9 @@
 # /usr/src/googletest (Debian's libgtest-dev holds the host's libraries
 # only) into the preset's googletest-target/, every test program, and the
 # unit, reference and differential suites and the package tests under QEMU
-# through CTest; the table's x87 says whether the comparison of the
-# arithmetic with the x87 unit runs there, and the run proves it. Where they
+# through CTest; the table's extended says whether the comparison of the
+# arithmetic with the extended unit (the x87's, m68k's) runs there, and the
+# run proves it. Where they
 # are "e2e", the program alone is built (no test framework, no test
 # program): the end-to-end suite runs natively and starts it.
 #
@@ -55,14 +58,14 @@ lap() {
 
 # linux_target NAME: the target's whole stage; its failures in $failed.
 linux_target() {
-  local name=$1 started dir runner suites deb x87
+  local name=$1 started dir runner suites deb extended
   started=$(date +%s)
   lapped=$started
   dir=$(preset_dir "$name")
   runner=$(target_runner "$name")
   suites=$(target_field "$name" suites)
   deb=$(target_field "$name" deb)
-  x87=$(target_field "$name" x87)
+  extended=$(target_field "$name" extended)
 
   if [ "$suites" = all ]; then
     step "GoogleTest for $name ($dir/googletest-target)"
@@ -81,19 +84,23 @@ linux_target() {
     lap GoogleTest
   fi
 
-  if [ "$suites" = all ]; then
-    # Every program of the build but the end-to-end suite's, which runs
-    # natively. (The preset's package is made from what is built, not from
-    # every program: CMAKE_SKIP_INSTALL_ALL_DEPENDENCY.)
-    cmake --preset "$name" >/dev/null
-    local programs
-    mapfile -t programs < <(cmake --build "$dir" --target help |
-      sed -n 's/^\.\.\. \([A-Za-z0-9_]*\)\( (.*)\)\{0,1\}$/\1/p' |
-      grep -vxE 'all|clean|depend|edit_cache|install|list_install_components|package|package_source|rebuild_cache|test|e2e_test|e2e_launcher')
-    step "Linux $name build ($dir, the \"$name\" preset): ${#programs[@]} targets, the end-to-end suite's left out"
-    cmake --build --preset "$name" --target "${programs[@]}"
+  # The preset's default: the program and, where the suites run, every test
+  # program but the end-to-end suite's, which a Linux cross build leaves out
+  # of its default since that suite runs natively (tests/e2e/). One goal, so
+  # that both jobs work side by side: the top-level Makefile CMake writes
+  # builds the goals named to it one after another (.NOTPARALLEL), and a test
+  # program of one file then takes one job; with the programs named one by
+  # one, the build of a full-suite target took twice as long. (The preset's
+  # package is made from what is built, not from every program:
+  # CMAKE_SKIP_INSTALL_ALL_DEPENDENCY.)
+  build_preset "$name" "Linux $name"
+  # The program's ELF header is the one the table gives the target, which
+  # the package checks find it by.
+  local elf_name
+  if elf_name=$(elf_target "$dir/sphere") && [ "$elf_name" = "$name" ]; then
+    echo "ELF header: $(elf_key "$dir/sphere"), the table's for $name"
   else
-    build_preset "$name" "Linux $name"
+    failed+=("$name: the program's ELF header $(elf_key "$dir/sphere") is the table's for '${elf_name:-}'")
   fi
   lap build
 
@@ -107,17 +114,18 @@ linux_target() {
       [ "$(basename "$area")" = package ] && [ "$deb" = - ] && continue
       ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
     done
-    # The comparison with the x87 unit runs where the table says, and only
-    # there: elsewhere its one test is the skip that says why.
-    local no_x87
-    no_x87=$(ctest --test-dir "$dir/tests/arithmetic" -N -R '^ExtendedOracle\.NeedsX87$' |
+    # The comparison with the extended unit (the x87's, m68k's) runs where
+    # the table says, and only there: elsewhere its one test is the skip that
+    # says why.
+    local no_unit
+    no_unit=$(ctest --test-dir "$dir/tests/arithmetic" -N -R '^ExtendedOracle\.NeedsExtendedUnit$' |
       sed -n 's/^Total Tests: //p')
-    if [ "$x87" = yes ] && [ "$no_x87" != 0 ]; then
-      failed+=("$name: the table says x87, the build has no x87 comparison")
-    elif [ "$x87" != yes ] && [ "$no_x87" != 1 ]; then
-      failed+=("$name: the build compares with the x87 unit, the table says no x87")
+    if [ "$extended" = yes ] && [ "$no_unit" != 0 ]; then
+      failed+=("$name: the table says extended, the build has no comparison with the extended unit")
+    elif [ "$extended" != yes ] && [ "$no_unit" != 1 ]; then
+      failed+=("$name: the build compares with an extended unit, the table says none")
     else
-      echo "x87 comparison: $x87, as the table says"
+      echo "comparison with the extended unit: $extended, as the table says"
     fi
     lap "tests under QEMU"
   elif [ "$deb" != - ]; then

@@ -18,9 +18,9 @@
 #include "console/number_text/number_text.h"
 #include "console/number_text/powers_of_ten.h"
 #include "failures/failures.h"
+#include "tests/support/extended_unit.h"
 #include "tests/support/random_draw.h"
 #include "tests/support/value_text.h"
-#include "tests/support/x87_bridge.h"
 
 namespace sphere {
 namespace {
@@ -213,10 +213,10 @@ TEST(ParseReal, LongMantissasWithExactValues) {
   }
 }
 
-#if SPHERE_HAVE_X87
+#if SPHERE_HAVE_EXTENDED_UNIT
 
-using x87::FromLongDouble;
-using x87::ToLongDouble;
+using extended_unit::FromLongDouble;
+using extended_unit::ToLongDouble;
 
 // The power of ten nearest to 10^exponent, from the C library's correctly
 // rounding conversion.
@@ -226,7 +226,7 @@ long double PowerOfTen(std::int32_t exponent) {
   return std::strtold(text, nullptr);
 }
 
-// The conversion done independently on the x87 unit: v ← v × 10 + d for each
+// The conversion done independently on the extended unit: v ← v × 10 + d for each
 // digit, then one multiplication or division by each power that a scale of
 // magnitude m takes apart into (m mod 32, 32·((m div 32) mod 16), 512·(m div
 // 512)). Empty when a product overflows.
@@ -245,7 +245,11 @@ std::optional<long double> ReferenceValue(std::string_view digits, std::int32_t 
         v = scale > 0 ? v * factor : v / factor;
       }
     }
-    if (std::fetestexcept(FE_OVERFLOW) != 0) {
+    // A unit that keeps no flags (m68k under QEMU) shows the overflow in the
+    // infinity it gives, since every step rounds to nearest.
+    const bool overflowed = extended_unit::kKeepsFlags ? std::fetestexcept(FE_OVERFLOW) != 0
+                                                       : std::isinf(static_cast<long double>(v));
+    if (overflowed) {
       return std::nullopt;
     }
   }
@@ -338,7 +342,9 @@ TEST(ParseReal, ShortTokensAreCorrectlyRounded) {
 
 #else
 
-TEST(ParseReal, NeedsX87) { GTEST_SKIP() << "no x87 extended long double on this target"; }
+TEST(ParseReal, NeedsExtendedUnit) {
+  GTEST_SKIP() << "no extended long double (the x87's or m68k's) on this target";
+}
 
 #endif
 
