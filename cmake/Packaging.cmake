@@ -144,6 +144,16 @@ set(CPACK_SPHERE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # The zip's entries in the order of their names, whatever order the file
+  # system lists them in.
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    set(CPACK_SPHERE_PYTHON ${Python3_EXECUTABLE})
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake)
+  else()
+    message(WARNING "python3 not found: the zip's entries are in the order the file system "
+                    "lists them, which differs from machine to machine")
+  endif()
   # The installer, made from the zip's files once the zip is made. Without
   # wixl, msibuild or faketime the package target makes the zip alone.
   find_program(SPHERE_WIXL wixl)
@@ -153,7 +163,7 @@ if(WIN32)
     set(CPACK_SPHERE_WIXL ${SPHERE_WIXL})
     set(CPACK_SPHERE_MSIBUILD ${SPHERE_MSIBUILD})
     set(CPACK_SPHERE_FAKETIME ${SPHERE_FAKETIME})
-    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)
+    list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)
   else()
     message(WARNING "wixl, msibuild or faketime not found (Debian packages wixl, msitools and "
                     "faketime): the package target makes no Windows installer")

@@ -136,7 +136,11 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND date -u -d @${_sphere_epoch} "+%Y-%m-%d %H:%M:%S"
                   OUTPUT_VARIABLE _sphere_stamp OUTPUT_STRIP_TRAILING_WHITESPACE
                   COMMAND_ERROR_IS_FATAL ANY)
-  set(_sphere_clock ${SPHERE_FAKETIME} ${_sphere_stamp})
+  # The time given as libfaketime's own absolute start ("@..."), not as a
+  # date for faketime to turn into an offset from the clock it sees: under a
+  # clock already moved (a reproducibility check's), that offset would be
+  # taken from the moved clock and land elsewhere.
+  set(_sphere_clock ${SPHERE_FAKETIME} -f "@${_sphere_stamp}")
 else()
   message(STATUS "SOURCE_DATE_EPOCH is not set: the installer carries the build's time")
 endif()
