@@ -263,10 +263,7 @@ class ArithmeticTwins : public ::testing::TestWithParam<twins::Row> {};
 
 TEST_P(ArithmeticTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ArithmeticTwins, ::testing::ValuesIn(kTwins),
-                         [](const ::testing::TestParamInfo<twins::Row>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ArithmeticTwins, ::testing::ValuesIn(kTwins), twins::RowName);
 
 }  // namespace
 }  // namespace sphere

@@ -55,6 +55,10 @@ struct Row {
 
 inline void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
+// A row's test is named after its pair (INSTANTIATE_TEST_SUITE_P's last
+// argument).
+inline std::string RowName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
+
 inline constexpr int kDrawsPerRow = 40000;
 
 // Runs a row: every draw the same by both paths, and the usual path's share.

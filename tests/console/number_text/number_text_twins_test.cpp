@@ -353,10 +353,7 @@ class NumberTextTwins : public ::testing::TestWithParam<twins::Row> {};
 
 TEST_P(NumberTextTwins, GiveTheSameResult) { twins::RunRow(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NumberTextTwins, ::testing::ValuesIn(kTwins),
-                         [](const ::testing::TestParamInfo<twins::Row>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, NumberTextTwins, ::testing::ValuesIn(kTwins), twins::RowName);
 
 }  // namespace
 }  // namespace sphere
