@@ -26,6 +26,7 @@
 
 #include "expected_output.h"
 #include "process_runner.h"
+#include "tests/support/pty_master_device.h"
 
 namespace sphere::e2e {
 namespace {
@@ -377,6 +378,14 @@ int MasterAfterHangUp(const std::string& bytes) {
 TEST(HangUp, APseudoTerminalMasterWhoseOtherSideClosedEndsTheInput) {
   if (const std::string why = WhyNotHere(); !why.empty()) {
     GTEST_SKIP() << why;
+  }
+  // Under an emulator, the device a master reads as there (the cross stage
+  // runs tests/e2e/pty_device_probe.cpp, built for the target, under it).
+  if (const char* masters = std::getenv("SPHERE_RUNNER_MASTER_DEVICE");
+      CommandFor(BinaryUnderTest()).size() > 1 && masters != nullptr &&
+      std::string(masters) != support::kMasterDevice) {
+    GTEST_SKIP() << "under SPHERE_RUNNER a pseudo-terminal master reads as " << masters
+                 << ", not as the kernel makes it: the program cannot know a master there";
   }
   const struct {
     const char* name;

@@ -21,6 +21,7 @@
 #include "platform/linux/record_stage_internal.h"
 #include "platform/platform.h"
 #include "tests/platform/scripted_system_calls.h"
+#include "tests/support/pty_master_device.h"
 
 namespace sphere::platform {
 namespace {
@@ -130,8 +131,13 @@ TEST_F(OddAnswer, EioEndsTheInputOnlyFromAPseudoTerminalMaster) {
       {"a character device 5:2, as every master", S_IFCHR, 5, 2, system_error::kBrokenPipe},
   };
   std::string unmade;
+  const std::string noMaster = support::WhyNoMasterHere();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.error == system_error::kBrokenPipe && !noMaster.empty()) {
+      unmade += std::string(c.name) + " (" + noMaster + "); ";
+      continue;
+    }
     const int descriptor = c.type == 0 ? Pipe()[0] : DeviceNode(c.type, c.major, c.minor);
     if (descriptor < 0) {
       unmade += std::string(c.name) + "; ";
@@ -144,13 +150,16 @@ TEST_F(OddAnswer, EioEndsTheInputOnlyFromAPseudoTerminalMaster) {
     ExpectFailed(ReadOnce(descriptor), c.error);
   }
   if (!unmade.empty()) {
-    GTEST_SKIP() << "device nodes cannot be made here (mknod needs CAP_MKNOD): " << unmade;
+    GTEST_SKIP() << "not shown here (mknod needs CAP_MKNOD): " << unmade;
   }
 }
 
 // A real master whose other side has closed: its EIO is the end of input
 // only while it answers TIOCGPTN too.
 TEST_F(OddAnswer, ARealMasterEndsTheInputWhileItGivesItsNumber) {
+  if (const std::string why = support::WhyNoMasterHere(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   const struct {
     const char* name;
     int refusal;  // the errno TIOCGPTN is refused with; 0: the system answers

@@ -29,6 +29,8 @@
 
 #include <chrono>
 #include <cstdlib>
+
+#include "tests/support/pty_master_device.h"
 #endif
 
 namespace sphere::platform {
@@ -502,8 +504,12 @@ void LateAnswers() {
 
   const int master = MasterAfterHangUp("ab");
   ExpectOutcome(Read(master), IoStatus::kDone, 2, 0, "what a hung-up terminal's other side wrote");
-  ExpectOutcome(Read(master), IoStatus::kFailed, 0, system_error::kBrokenPipe,
-                "then a pseudo-terminal master whose other side has closed");
+  if (const std::string why = support::WhyNoMasterHere(); why.empty()) {
+    ExpectOutcome(Read(master), IoStatus::kFailed, 0, system_error::kBrokenPipe,
+                  "then a pseudo-terminal master whose other side has closed");
+  } else {
+    std::printf("skipped: a hung-up master's end of input (%s)\n", why.c_str());
+  }
   ::close(master);
 }
 

@@ -102,6 +102,16 @@ linux_target() {
   else
     failed+=("$name: the program's ELF header $(elf_key "$dir/sphere") is the table's for '${elf_name:-}'")
   fi
+  # The device a pseudo-terminal master reads as under the emulator, from a
+  # probe built for the target: the tests of a master's hang-up are skipped
+  # where it misreads it (qemu-sparc64), and only there.
+  local masters=unknown
+  if "$(target_field "$name" triple)-g++" -std=c++20 -O1 -static -I. -o "$dir/pty_device_probe" \
+    tests/e2e/pty_device_probe.cpp && masters=$($runner "$dir/pty_device_probe"); then
+    echo "a pseudo-terminal master reads as $masters under $runner"
+  else
+    failed+=("the master-device probe, $name")
+  fi
   lap build
 
   if [ "$suites" = all ]; then
@@ -112,7 +122,8 @@ linux_target() {
       [ -f "$area/CTestTestfile.cmake" ] || continue
       [ "$(basename "$area")" = e2e ] && continue
       [ "$(basename "$area")" = package ] && [ "$deb" = - ] && continue
-      ctest --test-dir "$area" --output-on-failure "$jobs" || failed+=("$name tests in $area")
+      SPHERE_RUNNER_MASTER_DEVICE=$masters ctest --test-dir "$area" --output-on-failure "$jobs" ||
+        failed+=("$name tests in $area")
     done
     # The comparison with the extended unit (the x87's, m68k's) runs where
     # the table says, and only there: elsewhere its one test is the skip that
@@ -152,7 +163,8 @@ linux_target() {
   sample=${SPHERE_LINUX_SAMPLE:-$sample}
   step "end-to-end suite against the $name binary under $runner, and the native program's bytes" \
     "(the known runs and $sample seeded inputs)"
-  SPHERE_BINARY=$dir/sphere SPHERE_RUNNER=$runner SPHERE_MODULE=sphere \
+  SPHERE_RUNNER_MASTER_DEVICE=$masters \
+    SPHERE_BINARY=$dir/sphere SPHERE_RUNNER=$runner SPHERE_MODULE=sphere \
     SPHERE_NATIVE_BINARY=$native_exe SPHERE_SAMPLE_RADII=$sample SPHERE_SAMPLE_JOBS=2 \
     "$e2e" || failed+=("end-to-end, $name")
   lap "end-to-end suite"
