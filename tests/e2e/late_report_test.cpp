@@ -382,7 +382,7 @@ TEST(HangUp, APseudoTerminalMasterWhoseOtherSideClosedEndsTheInput) {
   // Under an emulator, the device a master reads as there (the cross stage
   // runs tests/e2e/pty_device_probe.cpp, built for the target, under it).
   if (const char* masters = std::getenv("SPHERE_RUNNER_MASTER_DEVICE");
-      CommandFor(BinaryUnderTest()).size() > 1 && masters != nullptr &&
+      CommandFor(BinaryUnderTest()).size() > 1 && masters != nullptr && *masters != '\0' &&
       std::string(masters) != support::kMasterDevice) {
     GTEST_SKIP() << "under SPHERE_RUNNER a pseudo-terminal master reads as " << masters
                  << ", not as the kernel makes it: the program cannot know a master there";

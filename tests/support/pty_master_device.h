@@ -46,7 +46,7 @@ inline constexpr const char* kMasterDevice = "5:2";
 // makes it, and a test that finds otherwise fails.
 inline std::string WhyNoMasterHere() {
   const char* probed = std::getenv("SPHERE_RUNNER_MASTER_DEVICE");
-  if (probed == nullptr || std::string(probed) == kMasterDevice) {
+  if (probed == nullptr || *probed == '\0' || std::string(probed) == kMasterDevice) {
     return "";
   }
   const std::string reported = ReportedMasterDevice();

@@ -105,9 +105,11 @@ linux_target() {
   # The device a pseudo-terminal master reads as under the emulator, from a
   # probe built for the target: the tests of a master's hang-up are skipped
   # where it misreads it (qemu-sparc64), and only there.
-  local masters=unknown
-  if "$(target_field "$name" triple)-g++" -std=c++20 -O1 -static -I. -o "$dir/pty_device_probe" \
-    tests/e2e/pty_device_probe.cpp && masters=$($runner "$dir/pty_device_probe"); then
+  # A probe that fails sets nothing: nothing is then skipped.
+  local masters="" probed
+  if "$(target_field "$name" triple)-g++" -std=c++20 -O1 -I. -o "$dir/pty_device_probe" \
+    tests/e2e/pty_device_probe.cpp && probed=$($runner "$dir/pty_device_probe"); then
+    masters=$probed
     echo "a pseudo-terminal master reads as $masters under $runner"
   else
     failed+=("the master-device probe, $name")
