@@ -211,18 +211,19 @@ targets_release_check() {
   entry=$(sed -n '2,/^ -- /p' "$targets_root/doc/changelog" | sed '$d' | tr -s ' \n' '  ')
   oneline() { tr '\n' ' ' <<<"$1" | sed 's/ $//'; }
   between() { sed -n "s/.*$1\\([^;.]*\\)[;.].*/\\1/p" <<<"$entry"; }
-  expected=$(targets | while read -r name; do
-    [ "$(target_field "$name" deb)" = - ] || target_field "$name" deb
-  done)
-  got=$(targets_words "$(between 'Debian packages (\.deb) for ')")
-  [ "$got" = "$expected" ] ||
-    complain "doc/changelog names .deb packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
-  expected=$(targets | while read -r name; do
-    [ "$(target_field "$name" rpm)" = - ] || target_field "$name" rpm
-  done)
-  got=$(targets_words "$(between 'RPM packages (\.rpm) for ')")
-  [ "$got" = "$expected" ] ||
-    complain "doc/changelog names .rpm packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
+  # The architectures the entry lists after `phrase` are the table's
+  # `field` of every target that has one, in the table's order.
+  same_architectures() {
+    local field=$1 phrase=$2 kind=$3
+    expected=$(targets | while read -r name; do
+      [ "$(target_field "$name" "$field")" = - ] || target_field "$name" "$field"
+    done)
+    got=$(targets_words "$(between "$phrase")")
+    [ "$got" = "$expected" ] ||
+      complain "doc/changelog names $kind packages for '$(oneline "$got")', the table '$(oneline "$expected")'"
+  }
+  same_architectures deb 'Debian packages (\.deb) for ' .deb
+  same_architectures rpm 'RPM packages (\.rpm) for ' .rpm
   for name in $(targets system=linux deb=-); do
     [[ "$entry" == *"($name) built and tested, without a package"* ]] ||
       complain "doc/changelog does not name $name as built and tested without a package"
